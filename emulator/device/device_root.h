@@ -1,0 +1,26 @@
+// The device root: the host folder that holds the emulated phone's file system, named by
+// LUMENFRAME_DEVICE_ROOT. A device path "\widgets\photo\config.ini" is
+// <root>/widgets/photo/config.ini, each component matched without regard to ASCII case.
+// The emulator's own state lives under <root>/.emulator/.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace emu {
+
+// The root folder (absolute, no trailing slash), or nullopt when none is set.
+std::optional<std::string> DeviceRoot();
+// Sets the root for this process (tests); also exported to started processes.
+void SetDeviceRoot(const std::string& hostFolder);
+
+// The host path of a device path: existing components are matched without regard to
+// ASCII case; a missing last component keeps the given spelling. nullopt for a bad path
+// (no root set, not absolute, '..' components, NUL units).
+std::optional<std::string> HostPathOf(std::u16string_view devicePath);
+
+// <root>/.emulator, created private to the user when missing.
+std::optional<std::string> EmulatorStateDir();
+
+}  // namespace emu

@@ -1,0 +1,41 @@
+// Files and character devices, opened by device path ("\widgets\photo\config.ini",
+// "COM9:", a device name from the device manager).
+//
+// Sharing follows the platform's rule across processes and within one: an open fails
+// with ERROR_SHARING_VIOLATION when its access is denied by the share mode of an open
+// that already holds the file, or when its own share mode denies the access of one.
+#pragma once
+
+#include "platform/types.h"
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+// Returns a handle, or INVALID_HANDLE_VALUE with the last error set.
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void* securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+
+// Size in bytes (low 32 bits; the high part into *sizeHigh when given), or INVALID_FILE_SIZE.
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
+
+// One read of up to bytesToRead bytes; *bytesRead receives the count. Non-zero on success.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);
+
+// One write; *bytesWritten receives the count. Non-zero on success.
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
+               void* overlapped);
+
+// Closes any kernel object handle (file, port, device, mutex, process, key search).
+BOOL CloseHandle(HANDLE object);

@@ -1,0 +1,26 @@
+// Processes of the device.
+#pragma once
+
+#include "platform/types.h"
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+
+// Starts the program at the device path applicationName as a new process. commandLine
+// may be null (no command line). Non-zero on success; the caller closes both handles.
+// A missing or non-executable file fails.
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAttributes,
+                    void* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    void* environment, LPCWSTR currentDirectory, void* startupInfo,
+                    PROCESS_INFORMATION* processInformation);
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+DWORD GetCurrentProcessId();
+
+// The running program's module handle (moduleName null) and its command line.
+HMODULE GetModuleHandleW(LPCWSTR moduleName);
+LPWSTR GetCommandLineW();

@@ -1,0 +1,60 @@
+// Helpers shared by the tests: external test data and temporary device roots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "emulator/device/device_root.h"
+
+namespace testenv {
+
+// The external corpora folder (LUMENFRAME_TESTDATA, else the build's default), or an
+// empty path when it does not exist.
+inline std::filesystem::path TestDataDir() {
+    const char* env = std::getenv("LUMENFRAME_TESTDATA");
+    std::filesystem::path dir = env && *env ? env : LUMENFRAME_TESTDATA_DEFAULT;
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}
+
+// Skips the test with a message when the corpus folder `name` is absent.
+#define LUMENFRAME_REQUIRE_TESTDATA(dirVar, name)                                          \
+    std::filesystem::path dirVar = ::testenv::TestDataDir();                               \
+    if (dirVar.empty() || !std::filesystem::is_directory(dirVar / (name)))                 \
+        GTEST_SKIP() << "test data '" << (name) << "' not found (set LUMENFRAME_TESTDATA)"; \
+    dirVar /= (name)
+
+// A fresh device root in a temporary folder, installed for this process while it lives.
+class TempDeviceRoot {
+public:
+    TempDeviceRoot() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "lfroot-XXXXXX").string();
+        char* made = mkdtemp(tmpl.data());
+        if (!made) std::abort();
+        m_path = made;
+        emu::SetDeviceRoot(m_path.string());
+    }
+    ~TempDeviceRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDeviceRoot(const TempDeviceRoot&) = delete;
+    TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    // Host path of a relative device location, e.g. Host("widgets/photo/config.ini");
+    // parent folders are created.
+    std::filesystem::path Host(const std::string& relative) const {
+        std::filesystem::path p = m_path / relative;
+        std::filesystem::create_directories(p.parent_path());
+        return p;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace testenv
