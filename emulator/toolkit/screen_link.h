@@ -73,7 +73,11 @@ public:
 // The link in force, chosen at first use: the screen server of this device root when one
 // is listening, otherwise the in-process screen.
 ScreenLink& CurrentScreenLink();
-// Replaces the link (tests; the socket client installs itself). Takes ownership.
+// Replaces the link (tests). Takes ownership.
 void SetScreenLink(std::unique_ptr<ScreenLink> link);
+
+// Connects to the screen server of this process's device root; null when none listens.
+// Implemented by the screen server's client (emulator/screen/client).
+std::unique_ptr<ScreenLink> ConnectScreenServer();
 
 }  // namespace emu

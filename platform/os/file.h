@@ -37,5 +37,19 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten,
                void* overlapped);
 
+// Writes what the file's buffers hold to the storage. Non-zero on success.
+BOOL FlushFileBuffers(HANDLE file);
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+// Renames a file; with MOVEFILE_REPLACE_EXISTING an existing target is replaced in one
+// step (a reader sees either the old or the new file). Non-zero on success.
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+BOOL DeleteFileW(LPCWSTR fileName);
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+DWORD GetFileAttributesW(LPCWSTR fileName);
+BOOL CreateDirectoryW(LPCWSTR pathName, void* securityAttributes);
+
 // Closes any kernel object handle (file, port, device, mutex, process, key search).
 BOOL CloseHandle(HANDLE object);
