@@ -1,0 +1,66 @@
+#include "emulator/toolkit/imaging/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "platform/toolkit/surface.h"
+
+namespace emu {
+namespace {
+
+// Kept apart from the function that calls setjmp, so no local is clobbered by longjmp.
+bool WriteRows(FILE* f, int width, int height, std::vector<png_bytep>& rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool SaveSurfacePng(const Surface& surface, const std::string& path) {
+    if (surface.IsEmpty()) return false;
+    const int w = surface.Width(), h = surface.Height();
+    std::vector<uint8_t> data(static_cast<size_t>(w) * h * 4);
+    std::vector<png_bytep> rows(h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* in = surface.Row(y);
+        uint8_t* out = data.data() + static_cast<size_t>(y) * w * 4;
+        rows[y] = out;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = Unpremultiply(in[x]);
+            out[4 * x] = static_cast<uint8_t>(p >> 16);
+            out[4 * x + 1] = static_cast<uint8_t>(p >> 8);
+            out[4 * x + 2] = static_cast<uint8_t>(p);
+            out[4 * x + 3] = static_cast<uint8_t>(p >> 24);
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = WriteRows(f, w, h, rows);
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+}  // namespace emu
