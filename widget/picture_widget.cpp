@@ -1,0 +1,253 @@
+#include "widget/picture_widget.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/os/device.h"
+#include "platform/os/error.h"
+#include "platform/os/file.h"
+#include "platform/os/process.h"
+#include "platform/os/registry.h"
+#include "platform/os/sync.h"
+#include "platform/os/time.h"
+#include "platform/toolkit/mz_blt.h"
+#include "platform/toolkit/mz_functions.h"
+#include "platform/toolkit/win_api.h"
+#include "widget/dial_command.h"
+#include "widget/picture_fit.h"
+#include "widget/widget_settings.h"
+
+namespace {
+
+constexpr int kCellWidth = 116;
+constexpr int kCellHeight = 138;
+constexpr int kMargin = 10;
+constexpr int kCornerSize = 100;
+constexpr int kHoldTimeMs = 500;
+constexpr DWORD kModemWaitMs = 200;
+constexpr DWORD kReplySize = 512;
+constexpr DWORD kSwitchGateIoctl = 0x220198;
+
+constexpr char16_t kBackgroundPath[] = u"\\widgets\\photo\\bg.png";
+constexpr char16_t kFramePath[] = u"\\widgets\\photo\\frame.png";
+constexpr char16_t kConfigProgramPath[] = u"\\widgets\\photo\\config.exe";
+constexpr char16_t kModemPort[] = u"COM9:";
+
+// {E2BDC372-598F-4619-BC50-54B3F7848D35}
+constexpr GUID kSwitchGateClass = {
+    0xE2BDC372, 0x598F, 0x4619, {0xBC, 0x50, 0x54, 0xB3, 0xF7, 0x84, 0x8D, 0x35}};
+
+// The timer interval in milliseconds; the period is taken from the file without limits,
+// so the product is held to what a 32-bit signed interval can say.
+UINT PeriodMs(int32_t seconds) {
+    const int64_t ms = int64_t{seconds} * 1000;
+    return ms > INT32_MAX ? static_cast<UINT>(INT32_MAX) : static_cast<UINT>(ms);
+}
+
+void ShowMessage(LPCWSTR text) { MzMessageBoxEx(nullptr, text, u"", 0, 0); }
+
+size_t PictureCount() { return g_widgetConfig.picturePaths.size(); }
+LPCWSTR PicturePath(uint32_t i) { return g_widgetConfig.picturePaths[i].C_Str(); }
+size_t PhoneCount() { return g_widgetConfig.phoneNumbers.size(); }
+LPCWSTR PhoneNumber(uint32_t i) { return g_widgetConfig.phoneNumbers[i].C_Str(); }
+
+}  // namespace
+
+CPictureWidget::CPictureWidget() {
+    EnablePressedHoldSupport(true);
+    SetPressedHoldTime(kHoldTimeMs);
+}
+
+CPictureWidget::~CPictureWidget() = default;
+
+void CPictureWidget::GetGridSize(int* pCellsAcross, int* pCellsDown) {
+    if (pCellsAcross) *pCellsAcross = g_widgetConfig.cellsAcross;
+    if (pCellsDown) *pCellsDown = g_widgetConfig.cellsDown;
+}
+
+int CPictureWidget::StartWidget() {
+    const DWORD id = SW_GetFreeID();
+    if (id == 0) return 0;
+    SetID(id);
+    g_widgetConfig.Reload();
+
+    m_width = g_widgetConfig.cellsAcross * kCellWidth - 2 * kMargin;
+    m_height = g_widgetConfig.cellsDown * kCellHeight - 2 * kMargin;
+    if (g_widgetConfig.borderWidth != 0) m_frame.LoadImageW(kFramePath, true, true, true);
+
+    const size_t count = PictureCount();
+    if (count > 1 && g_widgetConfig.switchPeriod > 0) ArmTimer();
+
+    PlatformSrand(GetTickCount());
+    const unsigned r = static_cast<unsigned>(PlatformRand());
+    m_index = count ? static_cast<uint32_t>(r % count) : 0;
+
+    ShowNextPicture();
+    return 1;
+}
+
+void CPictureWidget::EndWidget() {
+    StopTimer();
+    SW_ReleaseID(GetID());
+}
+
+void CPictureWidget::ShowNextPicture() {
+    if (QuerySwitchGate() == 0) return;
+    const size_t count = PictureCount();
+    if (count == 0) return;
+    ++m_index;
+    if (m_index >= count) m_index = 0;
+
+    if (!m_canvas.LoadImageW(kBackgroundPath, true, true, true)) return;
+    if (!m_photo.LoadImageW(PicturePath(m_index), true, true, true)) return;
+    const int w = m_photo.GetImageWidth();
+    const int h = m_photo.GetImageHeight();
+    if (w <= 0 || h <= 0) return;
+
+    RECT place;
+    if (!FitPictureRect(m_width, m_height, w, h, &place)) return;
+    HDC canvas = m_canvas.GetDC();
+    if (!canvas) return;
+    if (g_widgetConfig.borderWidth != 0) {
+        m_frame.Draw(canvas, &place, true, false);
+        // A border wider than the fitted rectangle leaves the frame alone on show.
+        if (!InsetPictureRect(&place, g_widgetConfig.borderWidth)) return;
+    }
+    m_photo.Draw(canvas, &place, true, true);
+}
+
+void CPictureWidget::PaintWin(HDC hdcDst, RECT* prcWin) {
+    if (!hdcDst || !prcWin) return;
+    HDC canvas = m_canvas.GetDC();
+    if (!canvas) return;  // nothing composed yet
+    RECT shrunk = *prcWin;
+    shrunk.left += kMargin;
+    shrunk.top += kMargin;
+    shrunk.right -= kMargin;
+    shrunk.bottom -= kMargin;
+    MzBlt(hdcDst, &shrunk, canvas, &shrunk, 1, 0, 0, 0, 0, true);
+}
+
+int CPictureWidget::OnTimer(UINT_PTR nIDEvent) {
+    if (IsShellLocked()) return 0;
+    if (nIDEvent != GetID()) return 0;
+    ShowNextPicture();
+    Invalidate(nullptr);
+    Update();
+    // Another widget's reload may have turned automatic changes off.
+    if (g_widgetConfig.switchPeriod == 0) StopTimer();
+    return 0;
+}
+
+int CPictureWidget::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
+    if (xPos >= kCornerSize || yPos >= kCornerSize) {
+        ShowNextPicture();
+        Invalidate(nullptr);
+        Update();
+        if (g_widgetConfig.switchPeriod > 0) {
+            // The next automatic change comes a full period after this one.
+            StopTimer();
+            ArmTimer();
+        }
+    } else {
+        PROCESS_INFORMATION pi = {};
+        if (!CreateProcessW(kConfigProgramPath, nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, nullptr, &pi)) {
+            ShowMessage(u"找不到配置程序");
+        } else {
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            if (pi.hThread) CloseHandle(pi.hThread);
+            if (pi.hProcess) CloseHandle(pi.hProcess);
+            EndWidget();
+            g_widgetConfig.Reload();
+            StartWidget();
+            // Show the restarted widget's picture at once.
+            Invalidate(nullptr);
+            Update();
+        }
+    }
+    return UiWin::OnLButtonDblClk(fwKeys, xPos, yPos);
+}
+
+void CPictureWidget::OnPressedHold() {
+    std::u16string number;
+    if (m_index < PhoneCount()) number = PhoneNumber(m_index);
+    DialNumber(number, true);
+}
+
+void CPictureWidget::DialNumber(std::u16string number, bool reportEmpty) {
+    std::string command;
+    const int made = MakeDialCommand(number, &command);
+    if (made < 0) {
+        if (reportEmpty) ShowMessage(u"关联电话为空");
+        return;
+    }
+    if (made == 0) {
+        ShowMessage(u"电话号码无效");
+        return;
+    }
+    HANDLE port = CreateFileW(kModemPort, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (port == INVALID_HANDLE_VALUE || port == nullptr) {
+        ShowMessage(u"无法打开电话端口");
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(port, command.data(), static_cast<DWORD>(command.size()), &written, nullptr);
+    Sleep(kModemWaitMs);
+    // The port's read returns what has arrived within its own short bound, so a silent
+    // modem cannot hold the home screen. The reply is not looked at.
+    char reply[kReplySize] = {};
+    DWORD got = 0;
+    ReadFile(port, reply, kReplySize, &got, nullptr);
+    CloseHandle(port);
+}
+
+bool CPictureWidget::IsShellLocked() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\State\\MiniOneShell", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS ||
+        !key)
+        return false;
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    const LONG rc = RegQueryValueExW(key, u"IsLockState", nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS && value != 0;
+}
+
+HANDLE CPictureWidget::OpenSwitchGateDevice() {
+    DEVMGR_DEVICE_INFORMATION info;
+    std::memset(&info, 0, sizeof(info));
+    info.dwSize = sizeof(info);
+    HANDLE search = FindFirstDevice(DeviceSearchByGuid, &kSwitchGateClass, &info);
+    if (search == INVALID_HANDLE_VALUE || search == nullptr) return INVALID_HANDLE_VALUE;
+    info.szBusName[MAX_PATH - 1] = 0;
+    HANDLE device =
+        CreateFileW(info.szBusName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FindClose(search);
+    return device == nullptr ? INVALID_HANDLE_VALUE : device;
+}
+
+int CPictureWidget::QuerySwitchGate() {
+    HANDLE device = OpenSwitchGateDevice();
+    if (device == INVALID_HANDLE_VALUE) return -1;
+    DWORD state = 0;
+    DWORD returned = 0;
+    const BOOL ok =
+        DeviceIoControl(device, kSwitchGateIoctl, nullptr, 0, &state, sizeof(state), &returned, nullptr);
+    CloseHandle(device);
+    return ok ? static_cast<int>(state) : -1;
+}
+
+void CPictureWidget::ArmTimer() {
+    HWND host = GetParentWnd();
+    if (host) SetTimer(host, GetID(), PeriodMs(g_widgetConfig.switchPeriod), nullptr);
+}
+
+void CPictureWidget::StopTimer() {
+    HWND host = GetParentWnd();
+    if (host) KillTimer(host, GetID());
+}

@@ -1,0 +1,3 @@
+#include "widget/widget_settings.h"
+
+CWidgetConfig g_widgetConfig;
