@@ -1,0 +1,357 @@
+#include "store/ini_file.h"
+
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/os/file.h"
+#include "store/ini_text.h"
+
+static_assert(std::endian::native == std::endian::little, "the file's units are read in place");
+
+namespace {
+
+constexpr DWORD kMaxFileBytes = 1048576;
+constexpr int kPathUnits = 260;
+char16_t const kEmpty[1] = {0};
+
+size_t Length(const char16_t* text) {
+    size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// Signed decimal with an optional sign after white space, saturated at the 32-bit limits.
+int ParseDecimal(const char16_t* p) {
+    while (IsSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
+    long long value = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p) {
+        value = value * 10 + (*p - u'0');
+        if (value > 2147483648LL) value = 2147483648LL;  // enough to saturate either way
+    }
+    if (negative) return value >= 2147483648LL ? INT_MIN : static_cast<int>(-value);
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+}  // namespace
+
+CIniFile::CIniFile() { path[0] = 0; }
+
+CIniFile::~CIniFile() { ClearLines(); }
+
+int CIniFile::Load(const char16_t* newPath, int readNow) {
+    int n = 0;
+    if (newPath)
+        for (; n < kPathUnits - 1 && newPath[n]; ++n) path[n] = newPath[n];
+    path[n] = 0;
+    if (!readNow) return 1;
+    ClearLines();
+    return LoadFromFile();
+}
+
+int CIniFile::LoadFromFile() {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size == 0 || size > kMaxFileBytes) {
+        CloseHandle(file);
+        return 0;
+    }
+    DWORD units = size / 2;
+    char16_t* text = new (std::nothrow) char16_t[units + 1];
+    if (!text) {
+        CloseHandle(file);
+        return 0;
+    }
+    DWORD got = 0;
+    // A short read is a failure too: the rest of the buffer would be undefined.
+    BOOL ok = ReadFile(file, text, size, &got, nullptr);
+    CloseHandle(file);
+    if (!ok || got != size) {
+        delete[] text;
+        return 0;
+    }
+    text[units] = 0;
+    ParseText(text, static_cast<int>(units));
+    delete[] text;
+    return 1;
+}
+
+void CIniFile::ParseText(char16_t* text, int units) {
+    m_index.Clear();
+    if (!text || units < 1 || text[0] != 0xFEFF) return;
+    int pos = 1;
+    if (!text[pos]) return;
+    for (;;) {
+        int end = pos;
+        while (text[end] && text[end] != u'\r' && text[end] != u'\n') ++end;
+        text[end] = 0;
+        int length = end - pos;
+        char16_t* line = new (std::nothrow) char16_t[static_cast<size_t>(length) + 1];
+        if (!line) return;
+        std::memcpy(line, text + pos, static_cast<size_t>(length + 1) * sizeof(char16_t));
+        if (!InsertLine(LineCount(), line)) return;
+        pos = end + 1;
+        if (pos > units) return;
+        while (text[pos] == u'\r' || text[pos] == u'\n' || text[pos] == u'\t') ++pos;
+        if (!text[pos]) return;
+    }
+}
+
+void CIniFile::ClearLines() {
+    m_index.Clear();
+    for (char16_t* line : lines) delete[] line;
+    lines.clear();
+}
+
+int CIniFile::FindSection(int first, int end, const char16_t* name) const {
+    if (!name) return -1;
+    if (first < 0) first = 0;
+    bool whole = first == 0 && end == -1;
+    int cached = -1;
+    if (whole && m_index.LookupSection(name, &cached)) return cached;
+    if (end == -1 || end > LineCount()) end = LineCount();
+    int found = -1;
+    for (int i = first; i < end; ++i) {
+        if (ini_text::IsSectionHeader(lines[static_cast<size_t>(i)], name)) {
+            found = i;
+            break;
+        }
+    }
+    if (whole) m_index.StoreSection(name, found);
+    return found;
+}
+
+int CIniFile::FindNextSection(int start) const {
+    if (start < 0 || start >= LineCount()) return -1;
+    for (int i = start; i < LineCount(); ++i)
+        if (ini_text::IsSectionBoundary(lines[static_cast<size_t>(i)])) return i;
+    return -1;
+}
+
+int CIniFile::FindKeyByScan(int first, int end, const char16_t* key) const {
+    for (int i = first; i < end; ++i)
+        if (ini_text::IsKeyLine(lines[static_cast<size_t>(i)], key)) return i;
+    return -1;
+}
+
+int CIniFile::FindKey(int sectionLine, const char16_t* key) const {
+    if (!key || sectionLine < 0 || sectionLine >= LineCount()) return -1;
+    bool plain = true;
+    for (const char16_t* p = key; *p; ++p)
+        if (*p == u'=') plain = false;
+    if (plain && (m_index.HasKeys(sectionLine) ||
+                  m_index.BuildKeys(lines, sectionLine, FindNextSection(sectionLine + 1)))) {
+        int found = m_index.LookupKey(key);
+        if (found >= -1) return found;
+    }
+    // A key holding '=' spans the key text of the lines, so it is matched by the scan.
+    int next = FindNextSection(sectionLine + 1);
+    return FindKeyByScan(sectionLine + 1, next < 0 ? LineCount() : next, key);
+}
+
+const char16_t* CIniFile::GetLineValue(int line) const {
+    if (line < 0 || line >= LineCount()) return kEmpty;
+    const char16_t* p = lines[static_cast<size_t>(line)];
+    while (*p && *p != u'=') ++p;
+    return *p ? p + 1 : p;
+}
+
+int CIniFile::GetString(const char16_t* section, const char16_t* key,
+                        const char16_t* defaultValue, char16_t* out, int size) const {
+    const char16_t* value = nullptr;
+    int sectionLine = section && key ? FindSection(0, -1, section) : -1;
+    if (sectionLine >= 0) {
+        int keyLine = FindKey(sectionLine, key);
+        if (keyLine >= 0) value = GetLineValue(keyLine);
+    }
+    int result = value ? 1 : 0;
+    if (!value) value = defaultValue ? defaultValue : kEmpty;
+    if (!out || size <= 0) return result;
+    int n = 0;
+    for (; n < size - 1 && value[n]; ++n) out[n] = value[n];
+    out[n] = 0;
+    return result;
+}
+
+int CIniFile::GetInt(const char16_t* section, const char16_t* key, int defaultValue) const {
+    char16_t buffer[32];
+    buffer[0] = 0;
+    GetString(section, key, u"", buffer, 32);
+    if (!buffer[0]) return defaultValue;
+    return ParseDecimal(buffer);
+}
+
+const char16_t* CIniFile::WcsStrI(const char16_t* text, const char16_t* pattern) {
+    if (!text || !pattern) return nullptr;
+    return ini_text::FindFolded(text, pattern);
+}
+
+bool CIniFile::InsertLine(int index, char16_t* line) {
+    try {
+        lines.insert(lines.begin() + index, line);
+    } catch (...) {
+        delete[] line;
+        return false;
+    }
+    m_index.LineInserted(lines, index);
+    return true;
+}
+
+char16_t* CIniFile::NewKeyLine(const char16_t* key, const char16_t* value) const {
+    size_t keyLength = Length(key);
+    size_t valueLength = Length(value);
+    char16_t* line = new (std::nothrow) char16_t[keyLength + valueLength + 2];
+    if (!line) return nullptr;
+    std::memcpy(line, key, keyLength * sizeof(char16_t));
+    line[keyLength] = u'=';
+    std::memcpy(line + keyLength + 1, value, (valueLength + 1) * sizeof(char16_t));
+    return line;
+}
+
+int CIniFile::SetLineValue(int line, const char16_t* value) {
+    if (line < 0 || line >= LineCount() || !value) return 0;
+    char16_t* old = lines[static_cast<size_t>(line)];
+    size_t prefix = 0;
+    while (old[prefix] && old[prefix] != u'=') ++prefix;
+    size_t valueLength = Length(value);
+    char16_t* fresh = new (std::nothrow) char16_t[prefix + valueLength + 2];
+    if (!fresh) return 0;
+    std::memcpy(fresh, old, prefix * sizeof(char16_t));
+    fresh[prefix] = u'=';
+    std::memcpy(fresh + prefix + 1, value, (valueLength + 1) * sizeof(char16_t));
+    lines[static_cast<size_t>(line)] = fresh;
+    m_index.LineReplaced(lines, line, old);
+    delete[] old;
+    return 1;
+}
+
+void CIniFile::InsertKey(int sectionLine, const char16_t* key, const char16_t* value) {
+    if (!key || !value || sectionLine < -1 || sectionLine >= LineCount()) return;
+    if (char16_t* line = NewKeyLine(key, value)) InsertLine(sectionLine + 1, line);
+}
+
+void CIniFile::AppendSection(const char16_t* section, const char16_t* key,
+                             const char16_t* value) {
+    if (!section || !key || !value) return;
+    size_t nameLength = Length(section);
+    char16_t* header = new (std::nothrow) char16_t[nameLength + 3];
+    if (!header) return;
+    header[0] = u'[';
+    std::memcpy(header + 1, section, nameLength * sizeof(char16_t));
+    header[nameLength + 1] = u']';
+    header[nameLength + 2] = 0;
+    if (!InsertLine(LineCount(), header)) return;
+    if (char16_t* line = NewKeyLine(key, value)) InsertLine(LineCount(), line);
+}
+
+int CIniFile::SetString(const char16_t* section, const char16_t* key, const char16_t* value) {
+    if (!section || !key || !value) return 0;
+    int sectionLine = FindSection(0, -1, section);
+    if (sectionLine < 0) {
+        int before = LineCount();
+        AppendSection(section, key, value);
+        return LineCount() == before + 2 ? 1 : 0;
+    }
+    int keyLine = FindKey(sectionLine, key);
+    if (keyLine < 0) {
+        int before = LineCount();
+        InsertKey(sectionLine, key, value);
+        return LineCount() == before + 1 ? 1 : 0;
+    }
+    return SetLineValue(keyLine, value);
+}
+
+int CIniFile::SetInt(const char16_t* section, const char16_t* key, int value) {
+    char16_t text[64];
+    char16_t digits[16];
+    int n = 0;
+    // Through unsigned, so that INT_MIN has a magnitude.
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int out = 0;
+    if (value < 0) text[out++] = u'-';
+    while (n) text[out++] = digits[--n];
+    text[out] = 0;
+    return SetString(section, key, text);
+}
+
+int CIniFile::Save() {
+    if (!path[0]) return 0;
+    std::u16string temp;
+    char16_t* buffer = nullptr;
+    size_t units = 1;
+    try {
+        temp = std::u16string(path) + u".tmp";
+        for (const char16_t* line : lines) units += Length(line) + 2;
+    } catch (...) {
+        return 0;
+    }
+    size_t bytes = lines.empty() ? 0 : units * 2 - 4;
+    if (bytes > 0xFFFFFFFFu) return 0;
+    if (!lines.empty()) {
+        buffer = new (std::nothrow) char16_t[units + 1];
+        if (!buffer) return 0;
+        buffer[0] = 0xFEFF;
+        char16_t* next = buffer + 1;
+        for (const char16_t* line : lines) {
+            char16_t* end = nullptr;
+            WcsCopyEnd(next, line, &end, nullptr);
+            end[0] = u'\r';
+            end[1] = u'\n';
+            next = end + 2;
+        }
+        *next = 0;
+    }
+
+    // Claiming the file first keeps the result the sharing modes give: an open elsewhere that
+    // denies writing makes the save fail, and a reader fails while the claim is held.
+    bool existed = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    HANDLE claim = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    if (claim == INVALID_HANDLE_VALUE) {
+        delete[] buffer;
+        return 0;
+    }
+    bool ok = false;
+    HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ok = bytes == 0 || (WriteFile(out, buffer, static_cast<DWORD>(bytes), &written, nullptr) &&
+                            written == bytes);
+        ok = FlushFileBuffers(out) && ok;
+        CloseHandle(out);
+        ok = ok && MoveFileExW(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+        if (!ok) DeleteFileW(temp.c_str());
+    }
+    CloseHandle(claim);
+    // A file that only the claim created goes again, so a failed save leaves no trace.
+    if (!ok && !existed) DeleteFileW(path);
+    delete[] buffer;
+    return ok ? 1 : 0;
+}
+
+char16_t* CIniFile::WcsCopyEnd(char16_t* dst, const char16_t* src, char16_t** end, int* count) {
+    if (!dst || !src) {
+        if (end) *end = nullptr;
+        if (count) *count = 0;
+        return dst;
+    }
+    int n = 0;
+    while ((dst[n] = src[n]) != 0) ++n;
+    if (end) *end = dst + n;
+    if (count) *count = n;
+    return dst;
+}

@@ -1,0 +1,96 @@
+#include "store/widget_config.h"
+
+namespace {
+
+constexpr char16_t kConfigPath[] = u"\\widgets\\photo\\config.ini";
+constexpr char16_t kSamplePicture[] = u"\\widgets\\photo\\sample\\photo.png";
+// More pictures than a 1 MiB file can list with their keys; a bigger "total" would only
+// make a tiny file hang the widget and exhaust its memory.
+constexpr int kMaxPictures = 100000;
+constexpr int kValueUnits = 260;
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// "path%d", "phone%d": the prefix and the index in plain decimal.
+void FormatKey(char16_t* out, const char16_t* prefix, int index) {
+    while (*prefix) *out++ = *prefix++;
+    char16_t digits[12];
+    int n = 0;
+    unsigned value = static_cast<unsigned>(index);
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n) *out++ = digits[--n];
+    *out = 0;
+}
+
+}  // namespace
+
+CWidgetConfig::CWidgetConfig() : cellsAcross(2), cellsDown(2), borderWidth(0), switchPeriod(0) {
+    iniFile.Load(kConfigPath, 1);
+    LoadSettings();
+}
+
+CWidgetConfig::~CWidgetConfig() = default;
+
+void CWidgetConfig::LoadSettings() {
+    cellsAcross = Clamp(iniFile.GetInt(u"setting", u"xGrid", 2), 1, 4);
+    cellsDown = Clamp(iniFile.GetInt(u"setting", u"yGrid", 2), 1, 4);
+    borderWidth = iniFile.GetInt(u"setting", u"inflate", 0);
+    switchPeriod = iniFile.GetInt(u"setting", u"period", 0);
+    int total = iniFile.GetInt(u"photo", u"total", 0);
+    if (total > kMaxPictures) total = kMaxPictures;
+    picturePaths.clear();
+    phoneNumbers.clear();
+    try {
+        if (total == 0) {
+            picturePaths.emplace_back(kSamplePicture);
+            phoneNumbers.emplace_back(u"");
+            return;
+        }
+        if (total > 0) {
+            picturePaths.reserve(static_cast<size_t>(total));
+            phoneNumbers.reserve(static_cast<size_t>(total));
+        }
+        char16_t key[32];
+        char16_t value[kValueUnits];
+        for (int i = 0; i < total; ++i) {
+            FormatKey(key, u"path", i);
+            iniFile.GetString(u"photo", key, kSamplePicture, value, kValueUnits);
+            picturePaths.emplace_back(value);
+            FormatKey(key, u"phone", i);
+            iniFile.GetString(u"photo", key, u"", value, kValueUnits);
+            phoneNumbers.emplace_back(value);
+        }
+    } catch (...) {
+        // Out of memory: no pictures rather than lists of different lengths.
+        picturePaths.clear();
+        phoneNumbers.clear();
+    }
+}
+
+void CWidgetConfig::Reload() {
+    iniFile.Load(kConfigPath, 1);
+    LoadSettings();
+}
+
+int CWidgetConfig::SaveSettings() {
+    if (!iniFile.SetInt(u"setting", u"xGrid", cellsAcross)) return 0;
+    if (!iniFile.SetInt(u"setting", u"yGrid", cellsDown)) return 0;
+    if (!iniFile.SetInt(u"setting", u"inflate", borderWidth)) return 0;
+    if (!iniFile.SetInt(u"setting", u"period", switchPeriod)) return 0;
+    size_t count = picturePaths.size();
+    if (count > 0x7FFFFFFFu) return 0;
+    if (!iniFile.SetInt(u"photo", u"total", static_cast<int>(count))) return 0;
+    char16_t key[32];
+    for (size_t i = 0; i < count; ++i) {
+        FormatKey(key, u"path", static_cast<int>(i));
+        if (!iniFile.SetString(u"photo", key, picturePaths[i].C_Str())) return 0;
+        // A shorter number list is a caller's fault; the file is then left alone.
+        if (i >= phoneNumbers.size()) return 0;
+        FormatKey(key, u"phone", static_cast<int>(i));
+        if (!iniFile.SetString(u"photo", key, phoneNumbers[i].C_Str())) return 0;
+    }
+    return iniFile.Save();
+}
