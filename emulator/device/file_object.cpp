@@ -1,0 +1,166 @@
+#include "emulator/device/file_object.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "emulator/device/share_lock.h"
+#include "emulator/device/sys_error.h"
+#include "platform/os/file.h"
+
+namespace emu {
+namespace {
+
+// Which error a missing file gives: a missing folder on the way is a missing path.
+DWORD MissingError(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat st;
+    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+FileObject::FileObject(int fd, int lockFd, DWORD access)
+    : m_fd(fd), m_lockFd(lockFd), m_access(access) {}
+
+FileObject::~FileObject() {
+    if (m_lockFd != m_fd && m_lockFd >= 0) close(m_lockFd);
+    close(m_fd);
+}
+
+std::unique_ptr<FileObject> FileObject::Open(const std::string& hostPath, DWORD access,
+                                             DWORD shareMode, DWORD disposition) {
+    bool read = access & GENERIC_READ;
+    bool write = access & GENERIC_WRITE;
+    int flags = O_CLOEXEC | O_NOCTTY | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+    switch (disposition) {
+        case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+        case CREATE_ALWAYS:
+        case OPEN_ALWAYS: flags |= O_CREAT; break;
+        case OPEN_EXISTING: break;
+        case TRUNCATE_EXISTING:
+            if (!write) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+            break;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    }
+    if ((disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && !write && !read) {
+        // Creating needs an open the host accepts; a query-only create reads.
+        flags = (flags & ~O_ACCMODE) | O_RDONLY;
+    }
+
+    struct stat before;
+    bool existed = stat(hostPath.c_str(), &before) == 0;
+    if (existed && S_ISDIR(before.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    int fd = open(hostPath.c_str(), flags, 0644);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT) SetLastError(MissingError(hostPath));
+        else SetLastErrorFromErrno(err);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+
+    // Shared locks need a readable descriptor; a write-only open takes a second one of
+    // the very same file (not of whatever the name points to by now).
+    int lockFd = fd;
+    if (!read && write) {
+        std::string self = "/proc/self/fd/" + std::to_string(fd);
+        lockFd = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (lockFd < 0) {
+            SetLastErrorFromErrno(errno);
+            close(fd);
+            return nullptr;
+        }
+    }
+    std::unique_ptr<FileObject> file(new FileObject(fd, lockFd, access));
+    if (!ShareLock::Acquire(lockFd, access, shareMode)) {
+        int err = errno;
+        SetLastError(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(err));
+        return nullptr;
+    }
+    // Emptying comes only after the sharing check: a refused open changes nothing.
+    if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && st.st_size > 0 &&
+        ftruncate(fd, 0) != 0) {
+        SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    bool reported = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+    SetLastError(reported ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return file;
+}
+
+bool FileObject::Read(void* buffer, DWORD size, DWORD* done) {
+    if (done) *done = 0;
+    if (!(m_access & GENERIC_READ)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    ssize_t n;
+    do {
+        n = read(m_fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    if (done) *done = static_cast<DWORD>(n);
+    return true;
+}
+
+bool FileObject::Write(const void* buffer, DWORD size, DWORD* done) {
+    if (done) *done = 0;
+    if (!(m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    // One call of the platform writes everything it can; the host may split it.
+    const char* p = static_cast<const char*>(buffer);
+    DWORD written = 0;
+    while (written < size) {
+        ssize_t n = write(m_fd, p + written, size - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (done) *done = written;
+            SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        written += static_cast<DWORD>(n);
+    }
+    if (done) *done = written;
+    return true;
+}
+
+bool FileObject::Size(uint64_t* size) {
+    struct stat st;
+    if (fstat(m_fd, &st) != 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool FileObject::Flush() {
+    if (fsync(m_fd) != 0 && errno != EINVAL) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace emu

@@ -1,0 +1,19 @@
+#include "emulator/device/named_device.h"
+
+namespace emu {
+
+bool IsDeviceName(std::u16string_view name) {
+    if (name.size() < 2 || name.back() != u':') return false;
+    for (char16_t c : name)
+        if (c == u'\\' || c == u'/') return false;
+    return true;
+}
+
+std::unique_ptr<IoObject> OpenNamedDevice(std::u16string_view name, DWORD access,
+                                          DWORD shareMode) {
+    (void)name, (void)access, (void)shareMode;
+    SetLastError(ERROR_DEV_NOT_EXIST);
+    return nullptr;
+}
+
+}  // namespace emu

@@ -1,0 +1,22 @@
+// The platform's sharing rule on a host file, held with open-file-description byte-range
+// locks so that it holds per open (within one process as across processes) and vanishes
+// when the open's last descriptor closes, however the process ends.
+//
+// Four bytes far beyond any file's data stand for the open's access (read, write) and for
+// what its share mode denies (read, write). An open holds a shared lock on each of its
+// bytes; it conflicts when another open holds a byte it must find free.
+#pragma once
+
+#include "platform/types.h"
+
+namespace emu {
+
+class ShareLock {
+public:
+    // lockFd must be open for reading (shared locks need it); it is not owned.
+    // Returns false with errno EWOULDBLOCK on a sharing conflict, other errno on failure;
+    // on false nothing is held.
+    static bool Acquire(int lockFd, DWORD access, DWORD shareMode);
+};
+
+}  // namespace emu

@@ -1,0 +1,54 @@
+// Tick count, Sleep and the run-time pseudo-random generator.
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "emulator/device/clock.h"
+#include "emulator/device/device_controls.h"
+#include "platform/os/time.h"
+
+namespace {
+
+constexpr const char* kSeedVariable = "LUMENFRAME_RANDOM_SEED";
+
+// The run-time library's classic linear congruential generator: srand/rand semantics,
+// values 0 to 32767, seed 1 before the first srand.
+std::atomic<uint32_t> g_randState{1};
+
+std::optional<unsigned int> FixedSeed() {
+    const char* env = std::getenv(kSeedVariable);
+    if (!env || !*env) return std::nullopt;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(env, &end, 0);
+    if (end == env || *end) return std::nullopt;
+    return static_cast<unsigned int>(value);
+}
+
+}  // namespace
+
+DWORD GetTickCount() { return static_cast<DWORD>(emu::CurrentClock().NowMs()); }
+
+void Sleep(DWORD milliseconds) { emu::CurrentClock().SleepMs(milliseconds); }
+
+void PlatformSrand(unsigned int seed) {
+    std::optional<unsigned int> fixed = FixedSeed();
+    g_randState.store(fixed ? *fixed : seed, std::memory_order_relaxed);
+}
+
+int PlatformRand() {
+    uint32_t state = g_randState.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = state * 214013u + 2531011u;
+    } while (!g_randState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return static_cast<int>((next >> 16) & 0x7FFF);
+}
+
+namespace emu {
+
+void SetFixedRandomSeed(std::optional<unsigned int> seed) {
+    if (seed) setenv(kSeedVariable, std::to_string(*seed).c_str(), 1);
+    else unsetenv(kSeedVariable);
+}
+
+}  // namespace emu

@@ -1,0 +1,50 @@
+// A helper program for the device tests: does one thing through the device services in
+// a process of its own and reports the outcome.
+//   open PATH ACCESS SHARE DISP   exit code 0 when the open succeeded, else the last error
+//   hold PATH ACCESS SHARE DISP   open, print the last error, keep it until stdin closes
+//   mutex NAME                    create the mutex, print the last error, hold until EOF
+//   exit N                        end with exit code N
+//   root                          print LUMENFRAME_DEVICE_ROOT
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "emulator/device/utf_text.h"
+#include "platform/os/error.h"
+#include "platform/os/file.h"
+
+namespace {
+
+DWORD Number(const char* text) { return static_cast<DWORD>(std::strtoul(text, nullptr, 0)); }
+
+void WaitForEof() {
+    char buf[64];
+    while (fread(buf, 1, sizeof buf, stdin) > 0) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 100;
+    std::string cmd = argv[1];
+    if ((cmd == "open" || cmd == "hold") && argc == 6) {
+        std::u16string path = emu::ToUtf16(argv[2]);
+        HANDLE h = CreateFileW(path.c_str(), Number(argv[3]), Number(argv[4]), nullptr,
+                               Number(argv[5]), FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (cmd == "open") return static_cast<int>(err);
+        std::printf("%u\n", err);
+        std::fflush(stdout);
+        WaitForEof();
+        return 0;
+    }
+    if (cmd == "exit" && argc == 3) return static_cast<int>(Number(argv[2]));
+    if (cmd == "root") {
+        const char* root = std::getenv("LUMENFRAME_DEVICE_ROOT");
+        std::printf("%s\n", root ? root : "");
+        return 0;
+    }
+    return 100;
+}

@@ -1,0 +1,304 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "emulator/device/device_root.h"
+#include "platform/os/error.h"
+#include "platform/os/file.h"
+#include "tests/common/test_env.h"
+#include "tests/device/probe_process.h"
+
+namespace {
+
+constexpr DWORD kRW = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kShareBoth = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+std::string ReadHost(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteHost(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+HANDLE Open(LPCWSTR path, DWORD access, DWORD share, DWORD disp) {
+    return CreateFileW(path, access, share, nullptr, disp, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    testenv::TempDeviceRoot m_root;
+};
+
+TEST_F(FileTest, DevicePathsMatchComponentsWithoutCase) {
+    WriteHost(m_root.Host("widgets/Photo/Config.ini"), "x");
+    auto host = emu::HostPathOf(u"\\WIDGETS\\photo\\CONFIG.INI");
+    ASSERT_TRUE(host);
+    EXPECT_EQ(*host, (m_root.Path() / "widgets/Photo/Config.ini").string());
+    // A missing last component keeps its spelling, beneath the matched folders.
+    EXPECT_EQ(*emu::HostPathOf(u"\\widgets\\PHOTO\\New.txt"),
+              (m_root.Path() / "widgets/Photo/New.txt").string());
+    EXPECT_EQ(*emu::HostPathOf(u"/widgets//photo/./config.ini"), *host);
+    EXPECT_EQ(*emu::HostPathOf(u"\\"), m_root.Path().string());
+}
+
+TEST_F(FileTest, BadPathsFailCleanly) {
+    const std::u16string bad[] = {u"", u"widgets\\photo", u"\\widgets\\..\\..\\etc\\passwd",
+                                  u"\\..", std::u16string(u"\\a\0b", 4), u"\\a\xD800z"};
+    for (const auto& path : bad) {
+        EXPECT_FALSE(emu::HostPathOf(path)) << emu::HostPathOf(path).value_or("");
+        HANDLE h = Open(path.c_str(), GENERIC_READ, 0, OPEN_EXISTING);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        if (path.find(u'\0') == std::u16string::npos && !path.empty()) {
+            EXPECT_EQ(GetLastError(), ERROR_BAD_PATHNAME);
+        }
+    }
+    unsetenv("LUMENFRAME_DEVICE_ROOT");
+    EXPECT_FALSE(emu::HostPathOf(u"\\a.txt"));
+    EXPECT_FALSE(emu::EmulatorStateDir());
+    EXPECT_EQ(Open(u"\\a.txt", GENERIC_READ, 0, OPEN_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    emu::SetDeviceRoot(m_root.Path().string());
+}
+
+TEST_F(FileTest, DispositionsCreateTruncateAndReport) {
+    struct Case {
+        DWORD disposition;
+        bool exists;
+        bool opens;
+        DWORD error;
+        std::string contentAfter;  // "-" when the file must not exist
+    } cases[] = {
+        {CREATE_NEW, false, true, 0, ""},
+        {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
+        {CREATE_ALWAYS, false, true, 0, ""},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, "-"},
+        {OPEN_EXISTING, true, true, 0, "old"},
+        {OPEN_ALWAYS, false, true, 0, ""},
+        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+        {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, "-"},
+        {TRUNCATE_EXISTING, true, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " exists " << c.exists);
+        // An existing file is found in another letter case; a created one takes the
+        // spelling asked for.
+        auto host = m_root.Path() / (c.exists ? "F.BIN" : "f.bin");
+        std::filesystem::remove(m_root.Path() / "F.BIN");
+        std::filesystem::remove(m_root.Path() / "f.bin");
+        if (c.exists) WriteHost(host, "old");
+        HANDLE h = Open(u"\\f.bin", kRW, 0, c.disposition);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+        EXPECT_EQ(GetLastError(), c.error);
+        if (h != INVALID_HANDLE_VALUE) {
+            EXPECT_TRUE(CloseHandle(h));
+        }
+        if (c.contentAfter == "-") {
+            EXPECT_FALSE(std::filesystem::exists(host));
+        } else {
+            EXPECT_EQ(ReadHost(host), c.contentAfter);
+        }
+    }
+    EXPECT_EQ(Open(u"\\nofolder\\f.bin", kRW, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileTest, ReadWriteSizeFlushAndAccessChecks) {
+    HANDLE w = Open(u"\\data.bin", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(w, INVALID_HANDLE_VALUE);
+    std::string payload(70000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(w, payload.data(), static_cast<DWORD>(payload.size()), &done, nullptr));
+    EXPECT_EQ(done, payload.size());
+    EXPECT_TRUE(FlushFileBuffers(w));
+    DWORD high = 99;
+    EXPECT_EQ(GetFileSize(w, &high), payload.size());
+    EXPECT_EQ(high, 0u);
+    char byte;
+    EXPECT_FALSE(ReadFile(w, &byte, 1, &done, nullptr));  // opened for writing only
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(CloseHandle(w));
+    EXPECT_FALSE(CloseHandle(w));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    HANDLE r = Open(u"\\data.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(r, INVALID_HANDLE_VALUE);
+    std::string back(payload.size() + 10, 'x');
+    ASSERT_TRUE(ReadFile(r, back.data(), static_cast<DWORD>(back.size()), &done, nullptr));
+    EXPECT_EQ(done, payload.size());
+    EXPECT_EQ(back.substr(0, done), payload);
+    EXPECT_FALSE(WriteFile(r, "x", 1, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(ReadFile(r, back.data(), 10, &done, nullptr));  // at the end
+    EXPECT_EQ(done, 0u);
+    CloseHandle(r);
+    EXPECT_EQ(GetFileSize(r, nullptr), INVALID_FILE_SIZE);
+}
+
+// Access and share mode of a first open against a second, by the platform's rule: the
+// second succeeds only when each one's share mode allows the other's access.
+struct ShareCase {
+    DWORD access1, share1, access2, share2;
+};
+
+bool Compatible(const ShareCase& c) {
+    auto allows = [](DWORD share, DWORD access) {
+        return (!(access & GENERIC_READ) || (share & FILE_SHARE_READ)) &&
+               (!(access & GENERIC_WRITE) || (share & FILE_SHARE_WRITE));
+    };
+    return allows(c.share1, c.access2) && allows(c.share2, c.access1);
+}
+
+std::vector<ShareCase> AllShareCases() {
+    const DWORD accesses[] = {GENERIC_READ, GENERIC_WRITE, kRW};
+    const DWORD shares[] = {0, FILE_SHARE_READ, FILE_SHARE_WRITE, kShareBoth};
+    std::vector<ShareCase> all;
+    for (DWORD a1 : accesses)
+        for (DWORD s1 : shares)
+            for (DWORD a2 : accesses)
+                for (DWORD s2 : shares) all.push_back({a1, s1, a2, s2});
+    return all;
+}
+
+TEST_F(FileTest, SharingRuleWithinOneProcess) {
+    WriteHost(m_root.Host("shared.txt"), "abc");
+    for (const ShareCase& c : AllShareCases()) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then "
+                                        << c.access2 << "/" << c.share2);
+        HANDLE first = Open(u"\\shared.txt", c.access1, c.share1, OPEN_EXISTING);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        HANDLE second = Open(u"\\SHARED.TXT", c.access2, c.share2, OPEN_EXISTING);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, Compatible(c));
+        if (second == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        } else {
+            CloseHandle(second);
+        }
+        CloseHandle(first);
+    }
+    // Closing the holder frees the file at once.
+    HANDLE excl = Open(u"\\shared.txt", kRW, 0, OPEN_EXISTING);
+    CloseHandle(excl);
+    HANDLE again = Open(u"\\shared.txt", kRW, 0, OPEN_EXISTING);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
+}
+
+TEST_F(FileTest, SharingRuleAcrossProcesses) {
+    WriteHost(m_root.Host("shared.txt"), "abc");
+    for (const ShareCase& c : AllShareCases()) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then "
+                                        << c.access2 << "/" << c.share2);
+        HANDLE first = Open(u"\\shared.txt", c.access1, c.share1, OPEN_EXISTING);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        testenv::ProbeProcess other({"open", "\\Shared.txt", std::to_string(c.access2),
+                                     std::to_string(c.share2), std::to_string(OPEN_EXISTING)});
+        int code = other.Wait();
+        EXPECT_EQ(code, Compatible(c) ? 0 : static_cast<int>(ERROR_SHARING_VIOLATION));
+        CloseHandle(first);
+    }
+}
+
+TEST_F(FileTest, RefusedOpenLeavesTheFileUntouched) {
+    WriteHost(m_root.Host("keep.txt"), "precious");
+    testenv::ProbeProcess holder({"hold", "\\keep.txt", std::to_string(GENERIC_READ),
+                                  std::to_string(FILE_SHARE_READ), std::to_string(OPEN_EXISTING)});
+    ASSERT_EQ(holder.ReadLine(), "0");
+    EXPECT_EQ(Open(u"\\keep.txt", GENERIC_WRITE, kShareBoth, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadHost(m_root.Path() / "keep.txt"), "precious");
+    // The holder killed outright: its locks go with it.
+    holder.Kill();
+    HANDLE h = Open(u"\\keep.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+}
+
+// The saving sequence of the store: claim the target without sharing, write a file
+// beside it, replace the target by rename, then let go of the old one.
+TEST_F(FileTest, ReplaceByRenameWhileTheTargetIsClaimed) {
+    WriteHost(m_root.Host("widgets/photo/config.ini"), "old text");
+    HANDLE claim = Open(u"\\widgets\\photo\\config.ini", GENERIC_WRITE, 0, OPEN_ALWAYS);
+    ASSERT_NE(claim, INVALID_HANDLE_VALUE);
+    testenv::ProbeProcess early({"open", "\\widgets\\photo\\config.ini",
+                                 std::to_string(GENERIC_READ), std::to_string(FILE_SHARE_READ),
+                                 std::to_string(OPEN_EXISTING)});
+    EXPECT_EQ(early.Wait(), static_cast<int>(ERROR_SHARING_VIOLATION));
+
+    HANDLE temp = Open(u"\\widgets\\photo\\config.ini.tmp", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(temp, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(temp, "new text", 8, &done, nullptr));
+    ASSERT_TRUE(FlushFileBuffers(temp));
+    CloseHandle(temp);
+    ASSERT_TRUE(MoveFileExW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\CONFIG.ini",
+                            MOVEFILE_REPLACE_EXISTING));
+    // Before the claim is let go, a reader already finds the new file, free to open.
+    HANDLE reader = Open(u"\\widgets\\photo\\config.ini", GENERIC_READ, FILE_SHARE_READ,
+                         OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    char buf[32] = {};
+    ASSERT_TRUE(ReadFile(reader, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), "new text");
+    CloseHandle(reader);
+    CloseHandle(claim);
+    EXPECT_EQ(GetFileAttributesW(u"\\widgets\\photo\\config.ini.tmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FileTest, MoveDeleteAttributesAndFolders) {
+    EXPECT_TRUE(CreateDirectoryW(u"\\Disk", nullptr));
+    EXPECT_FALSE(CreateDirectoryW(u"\\disk", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectoryW(u"\\none\\deeper", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesW(u"\\DISK"), FILE_ATTRIBUTE_DIRECTORY);
+
+    WriteHost(m_root.Host("Disk/a.txt"), "A");
+    WriteHost(m_root.Host("Disk/b.txt"), "B");
+    EXPECT_EQ(GetFileAttributesW(u"\\disk\\A.TXT"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\b.txt", 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(ReadHost(m_root.Path() / "Disk/b.txt"), "B");
+    EXPECT_TRUE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadHost(m_root.Path() / "Disk/b.txt"), "A");
+    EXPECT_FALSE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\c.txt", 0));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_TRUE(DeleteFileW(u"\\Disk\\B.txt"));
+    EXPECT_FALSE(DeleteFileW(u"\\Disk\\B.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesW(u"\\Disk\\B.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesW(u"\\nope\\B.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Open(u"\\Disk", GENERIC_READ, kShareBoth, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(FileTest, DescriptorsAreCloseOnExec) {
+    WriteHost(m_root.Host("x.txt"), "x");
+    HANDLE h = Open(u"\\x.txt", GENERIC_WRITE, 0, OPEN_EXISTING);  // takes a lock descriptor too
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::stoi(entry.path().filename().string());
+        std::error_code ec;
+        auto target = std::filesystem::read_symlink(entry.path(), ec);
+        if (ec || target.filename() != "x.txt") continue;
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+    CloseHandle(h);
+}
+
+}  // namespace
