@@ -1,0 +1,130 @@
+// Files the widget reads, made by the tests and benchmarks: the settings file and images
+// of known content (PNG and JPEG) on the host side of a device root.
+#pragma once
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace widgettest {
+
+struct Settings {
+    int xGrid = 2;
+    int yGrid = 2;
+    int inflate = 0;
+    int period = 0;
+    std::vector<std::u16string> paths;
+    std::vector<std::u16string> phones;  // may be shorter than paths: the rest left out
+    bool writeTotal = true;
+};
+
+// The settings file as the settings program writes it: UTF-16LE with its mark, CRLF lines.
+inline std::u16string SettingsText(const Settings& s) {
+    auto num = [](long long v) {
+        std::string a = std::to_string(v);
+        return std::u16string(a.begin(), a.end());
+    };
+    std::u16string t = u"[setting]\r\n";
+    t += u"xGrid=" + num(s.xGrid) + u"\r\n";
+    t += u"yGrid=" + num(s.yGrid) + u"\r\n";
+    t += u"inflate=" + num(s.inflate) + u"\r\n";
+    t += u"period=" + num(s.period) + u"\r\n";
+    t += u"[photo]\r\n";
+    if (s.writeTotal) t += u"total=" + num(static_cast<long long>(s.paths.size())) + u"\r\n";
+    for (size_t i = 0; i < s.paths.size(); ++i) {
+        t += u"path" + num(static_cast<long long>(i)) + u"=" + s.paths[i] + u"\r\n";
+        if (i < s.phones.size())
+            t += u"phone" + num(static_cast<long long>(i)) + u"=" + s.phones[i] + u"\r\n";
+    }
+    return t;
+}
+
+inline bool WriteUtf16File(const std::filesystem::path& file, const std::u16string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.put(static_cast<char>(0xFF));
+    out.put(static_cast<char>(0xFE));
+    for (char16_t u : text) {
+        out.put(static_cast<char>(u & 0xFF));
+        out.put(static_cast<char>(u >> 8));
+    }
+    return static_cast<bool>(out);
+}
+
+// <root>/widgets/photo/config.ini
+inline bool WriteSettings(const std::filesystem::path& root, const Settings& s) {
+    return WriteUtf16File(root / "widgets/photo/config.ini", SettingsText(s));
+}
+
+// An 8-bit RGBA PNG; pixel(x, y) gives 0xAARRGGBB.
+template <class PixelFn>
+bool WritePng(const std::filesystem::path& file, int width, int height, PixelFn pixel) {
+    std::filesystem::create_directories(file.parent_path());
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = pixel(x, y);
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = (c >> 16) & 0xFF;
+            p[1] = (c >> 8) & 0xFF;
+            p[2] = c & 0xFF;
+            p[3] = c >> 24;
+        }
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    const bool ok = png_image_write_to_file(&image, file.string().c_str(), 0, rgba.data(), 0,
+                                            nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+inline bool WriteSolidPng(const std::filesystem::path& file, int width, int height,
+                          uint32_t argb) {
+    return WritePng(file, width, height, [argb](int, int) { return argb; });
+}
+
+// A baseline JPEG of the given quality; pixel(x, y) gives 0xRRGGBB.
+template <class PixelFn>
+bool WriteJpeg(const std::filesystem::path& file, int width, int height, int quality,
+               PixelFn pixel) {
+    std::filesystem::create_directories(file.parent_path());
+    FILE* f = std::fopen(file.string().c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = pixel(x, y);
+            row[x * 3] = (c >> 16) & 0xFF;
+            row[x * 3 + 1] = (c >> 8) & 0xFF;
+            row[x * 3 + 2] = c & 0xFF;
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(f) == 0;
+}
+
+}  // namespace widgettest
