@@ -3,6 +3,7 @@
 //   open PATH ACCESS SHARE DISP   exit code 0 when the open succeeded, else the last error
 //   hold PATH ACCESS SHARE DISP   open, print the last error, keep it until stdin closes
 //   mutex NAME                    create the mutex, print the last error, hold until EOF
+//   lock 0|1                      set the shell's lock state
 //   exit N                        end with exit code N
 //   root                          print LUMENFRAME_DEVICE_ROOT
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "emulator/device/device_controls.h"
 #include "emulator/device/utf_text.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
         WaitForEof();
         return 0;
     }
+    if (cmd == "lock" && argc == 3) return emu::SetShellLocked(Number(argv[2]) != 0) ? 0 : 1;
     if (cmd == "exit" && argc == 3) return static_cast<int>(Number(argv[2]));
     if (cmd == "root") {
         const char* root = std::getenv("LUMENFRAME_DEVICE_ROOT");

@@ -1,0 +1,37 @@
+// The emulator's controls over the device's state (device_controls.h).
+#include "emulator/device/device_controls.h"
+
+#include "platform/os/error.h"
+#include "platform/os/registry.h"
+
+namespace emu {
+namespace {
+
+constexpr const char16_t* kShellStateKey = u"System\\State\\MiniOneShell";
+constexpr const char16_t* kLockValue = u"IsLockState";
+
+}  // namespace
+
+bool SetShellLocked(bool locked) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kShellStateKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    DWORD value = locked ? 1 : 0;
+    LONG rc = RegSetValueExW(key, kLockValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+}
+
+bool ClearShellLockState() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kShellStateKey, 0, KEY_ALL_ACCESS, &key) !=
+        ERROR_SUCCESS)
+        return true;  // no key, no value
+    LONG rc = RegDeleteValueW(key, kLockValue);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace emu

@@ -1,0 +1,176 @@
+// The platform's registry on the device root's registry file.
+#include <cstring>
+#include <memory>
+
+#include "emulator/device/handle_table.h"
+#include "emulator/device/registry_store.h"
+#include "emulator/device/utf_text.h"
+#include "platform/os/error.h"
+#include "platform/os/registry.h"
+
+namespace {
+
+class RegistryKey : public emu::KernelObject {
+public:
+    RegistryKey(std::string path, DWORD access) : m_path(std::move(path)), m_access(access) {}
+    const std::string& Path() const { return m_path; }
+    bool MayChange() const { return m_access & (KEY_SET_VALUE | 0x0004 /*create sub key*/); }
+
+private:
+    std::string m_path;
+    DWORD m_access;
+};
+
+const char* RootName(HKEY key) {
+    if (key == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
+    if (key == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
+    if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
+    return nullptr;
+}
+
+// The full path of key (and subKey beneath it); false for an unknown key or bad text.
+bool PathOf(HKEY key, LPCWSTR subKey, std::string* path, bool* mayChange) {
+    if (const char* root = RootName(key)) {
+        *path = root;
+        if (mayChange) *mayChange = true;
+    } else if (auto* open = emu::LookupHandleAs<RegistryKey>(key)) {
+        *path = open->Path();
+        if (mayChange) *mayChange = open->MayChange();
+    } else {
+        return false;
+    }
+    if (subKey && *subKey) {
+        std::optional<std::string> sub = emu::ToUtf8(subKey);
+        if (!sub) return false;
+        *path += "\\" + *sub;
+    }
+    *path = emu::RegistryDocument::NormalizePath(*path);
+    return true;
+}
+
+std::optional<std::string> NameOf(LPCWSTR valueName) {
+    return valueName ? emu::ToUtf8(valueName) : std::optional<std::string>("");
+}
+
+HKEY NewKey(const std::string& path, DWORD access) {
+    return reinterpret_cast<HKEY>(emu::InsertHandle(std::make_unique<RegistryKey>(path, access)));
+}
+
+}  // namespace
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, DWORD samDesired, HKEY* result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::string path;
+    if (!PathOf(key, subKey, &path, nullptr)) return ERROR_INVALID_HANDLE;
+    std::optional<emu::RegistryDocument> doc = emu::RegistryStore::Read();
+    if (!doc || !doc->HasKey(path)) return ERROR_FILE_NOT_FOUND;
+    *result = NewKey(path, samDesired);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, DWORD samDesired, void*,
+                     HKEY* result, DWORD* disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::string path;
+    bool mayChange = false;
+    if (!PathOf(key, subKey, &path, &mayChange)) return ERROR_INVALID_HANDLE;
+    bool created = false;
+    bool known = false;
+    bool ok = emu::RegistryStore::Update([&](emu::RegistryDocument& doc) {
+        known = doc.HasKey(path);
+        if (known || !mayChange) return false;
+        created = doc.CreateKey(path);
+        return created;
+    });
+    if (!ok) return ERROR_ACCESS_DENIED;
+    if (!known && !created) return ERROR_ACCESS_DENIED;
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = NewKey(path, samDesired);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* data,
+                      DWORD* dataSize) {
+    std::string path;
+    if (!PathOf(key, nullptr, &path, nullptr)) return ERROR_INVALID_HANDLE;
+    std::optional<std::string> name = NameOf(valueName);
+    if (!name) return ERROR_INVALID_PARAMETER;
+    if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+    std::optional<emu::RegistryDocument> doc = emu::RegistryStore::Read();
+    const emu::RegistryValue* value = doc ? doc->FindValue(path, *name) : nullptr;
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = value->type;
+    DWORD size = static_cast<DWORD>(value->data.size());
+    if (!dataSize) return ERROR_SUCCESS;
+    if (!data) {
+        *dataSize = size;
+        return ERROR_SUCCESS;
+    }
+    if (*dataSize < size) {
+        *dataSize = size;
+        return ERROR_MORE_DATA;
+    }
+    if (size) std::memcpy(data, value->data.data(), size);
+    *dataSize = size;
+    return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                    DWORD dataSize) {
+    std::string path;
+    bool mayChange = false;
+    if (!PathOf(key, nullptr, &path, &mayChange)) return ERROR_INVALID_HANDLE;
+    if (!mayChange) return ERROR_ACCESS_DENIED;
+    std::optional<std::string> name = NameOf(valueName);
+    if (!name || (!data && dataSize)) return ERROR_INVALID_PARAMETER;
+    emu::RegistryValue value;
+    value.name = *name;
+    value.type = type;
+    if (dataSize) value.data.assign(data, data + dataSize);
+    LONG result = ERROR_SUCCESS;
+    bool ok = emu::RegistryStore::Update([&](emu::RegistryDocument& doc) {
+        if (doc.SetValue(path, std::move(value))) return true;
+        result = ERROR_FILE_NOT_FOUND;  // the key was deleted meanwhile
+        return false;
+    });
+    return ok ? result : ERROR_ACCESS_DENIED;
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+    std::string path;
+    bool mayChange = false;
+    if (!PathOf(key, nullptr, &path, &mayChange)) return ERROR_INVALID_HANDLE;
+    if (!mayChange) return ERROR_ACCESS_DENIED;
+    std::optional<std::string> name = NameOf(valueName);
+    if (!name) return ERROR_INVALID_PARAMETER;
+    LONG result = ERROR_SUCCESS;
+    bool ok = emu::RegistryStore::Update([&](emu::RegistryDocument& doc) {
+        if (doc.DeleteValue(path, *name)) return true;
+        result = ERROR_FILE_NOT_FOUND;
+        return false;
+    });
+    return ok ? result : ERROR_ACCESS_DENIED;
+}
+
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+    std::string path;
+    bool mayChange = false;
+    if (!PathOf(key, subKey, &path, &mayChange)) return ERROR_INVALID_HANDLE;
+    if (!mayChange || !subKey || !*subKey) return ERROR_ACCESS_DENIED;
+    LONG result = ERROR_SUCCESS;
+    bool ok = emu::RegistryStore::Update([&](emu::RegistryDocument& doc) {
+        if (doc.DeleteKeyTree(path)) return true;
+        result = ERROR_FILE_NOT_FOUND;
+        return false;
+    });
+    return ok ? result : ERROR_ACCESS_DENIED;
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (RootName(key)) return ERROR_SUCCESS;
+    if (!emu::LookupHandleAs<RegistryKey>(key)) return ERROR_INVALID_HANDLE;
+    emu::CloseHandleObject(key);
+    return ERROR_SUCCESS;
+}
