@@ -2,7 +2,7 @@
 // a process of its own and reports the outcome.
 //   open PATH ACCESS SHARE DISP   exit code 0 when the open succeeded, else the last error
 //   hold PATH ACCESS SHARE DISP   open, print the last error, keep it until stdin closes
-//   mutex NAME                    create the mutex, print the last error, hold until EOF
+//   mutex NAME                    create it owned, print the last error, hold until EOF
 //   lock 0|1                      set the shell's lock state
 //   exit N                        end with exit code N
 //   root                          print LUMENFRAME_DEVICE_ROOT
@@ -15,6 +15,7 @@
 #include "emulator/device/utf_text.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
+#include "platform/os/sync.h"
 
 namespace {
 
@@ -38,6 +39,15 @@ int main(int argc, char** argv) {
         DWORD err = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         if (cmd == "open") return static_cast<int>(err);
         std::printf("%u\n", err);
+        std::fflush(stdout);
+        WaitForEof();
+        return 0;
+    }
+    if (cmd == "mutex" && argc == 3) {
+        std::u16string name = emu::ToUtf16(argv[2]);
+        HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
+        DWORD err = GetLastError();
+        std::printf("%u\n", h ? err : 9999u);
         std::fflush(stdout);
         WaitForEof();
         return 0;

@@ -1,0 +1,147 @@
+#include "emulator/device/named_mutex.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "emulator/device/device_root.h"
+#include "emulator/device/sys_error.h"
+#include "emulator/device/utf_text.h"
+#include "platform/os/error.h"
+#include "platform/os/sync.h"
+
+namespace emu {
+namespace {
+
+constexpr off_t kExistence = 0;
+constexpr off_t kCreationGate = 1;
+constexpr off_t kOwnership = 2;
+
+bool Lock(int fd, off_t at, short type, bool wait) {
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    int rc;
+    do {
+        rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    } while (rc != 0 && errno == EINTR && wait);
+    return rc == 0;
+}
+
+bool HeldByOther(int fd, off_t at) {
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+std::string FileNameOf(const std::string& name) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a: names map to short, safe file names
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+}  // namespace
+
+std::unique_ptr<NamedMutex> NamedMutex::Create(const char16_t* name, bool initialOwner,
+                                               bool* existed) {
+    *existed = false;
+    if (!name) {
+        std::unique_ptr<NamedMutex> mutex(new NamedMutex(-1));
+        if (initialOwner) mutex->TryTake();
+        return mutex;
+    }
+    std::optional<std::string> utf8 = ToUtf8(name);
+    std::optional<std::string> state = EmulatorStateDir();
+    if (!utf8 || utf8->empty() || utf8->size() > MAX_PATH) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (!state) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    std::string dir = *state + "/mutex";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    std::string path = dir + "/" + FileNameOf(*utf8);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    std::unique_ptr<NamedMutex> mutex(new NamedMutex(fd));
+    // The gate makes "does it exist, then hold it" one step between creators.
+    if (!Lock(fd, kCreationGate, F_WRLCK, true)) {
+        SetLastErrorFromErrno(errno);
+        return nullptr;
+    }
+    *existed = HeldByOther(fd, kExistence);
+    bool held = Lock(fd, kExistence, F_RDLCK, false);
+    int err = errno;
+    // The platform gives initial ownership only to the creator of the name.
+    if (held && initialOwner && !*existed) mutex->TryTake();
+    Lock(fd, kCreationGate, F_UNLCK, false);
+    if (!held) {
+        SetLastErrorFromErrno(err);
+        return nullptr;
+    }
+    return mutex;
+}
+
+NamedMutex::~NamedMutex() {
+    if (m_fd >= 0) close(m_fd);  // drops the existence and any ownership lock
+}
+
+bool NamedMutex::TryTake() {
+    if (m_depth > 0 && m_owner == std::this_thread::get_id()) {
+        ++m_depth;
+        return true;
+    }
+    if (m_depth > 0) return false;
+    if (m_fd >= 0 && !Lock(m_fd, kOwnership, F_WRLCK, false)) return false;
+    m_owner = std::this_thread::get_id();
+    m_depth = 1;
+    return true;
+}
+
+DWORD NamedMutex::Wait(DWORD milliseconds) {
+    using namespace std::chrono;
+    auto deadline = steady_clock::now() + milliseconds * 1ms;
+    auto pause = 1ms;
+    while (!TryTake()) {
+        if (milliseconds != INFINITE && steady_clock::now() >= deadline) return WAIT_TIMEOUT;
+        usleep(static_cast<useconds_t>(duration_cast<microseconds>(pause).count()));
+        pause = std::min(pause * 2, 20ms);
+    }
+    return WAIT_OBJECT_0;
+}
+
+bool NamedMutex::Release() {
+    if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
+        SetLastError(ERROR_NOT_OWNER);
+        return false;
+    }
+    if (--m_depth == 0) {
+        m_owner = std::thread::id();
+        if (m_fd >= 0) Lock(m_fd, kOwnership, F_UNLCK, false);
+    }
+    return true;
+}
+
+}  // namespace emu
