@@ -1,0 +1,82 @@
+// From the screen's touch and key events to the windows and controls of this process.
+//
+// A press goes to the window the screen found under the finger (dropped when a modal
+// loop makes that window refuse input), then to the hosted control under the point,
+// which keeps it (with its children on the path) until release. Thresholds, as a phone:
+//   - drag: a move of more than kDragThresholdPx (either axis) from the press point makes
+//     the press a drag: IsMouseMoved() turns true on every control of the path, and the
+//     press can no longer be a hold or the first tap of a double-tap;
+//   - double-tap: a press that comes at most kDoubleTapMs after the release of a tap (a
+//     press that was neither a drag nor a hold) and at most kDoubleTapSlopPx (either
+//     axis) from that tap's press point, on the same window, is delivered as
+//     WM_LBUTTONDBLCLK (OnLButtonDblClk) instead of WM_LBUTTONDOWN; its release is a
+//     normal WM_LBUTTONUP. It cannot start another double-tap;
+//   - press-and-hold: on the deepest control of the path that has
+//     EnablePressedHoldSupport, OnPressedHoldStart at the press and OnPressedHold once
+//     the press has lasted its hold time (SetPressedHoldTime, 500 ms by default) without
+//     becoming a drag; the release still comes as WM_LBUTTONUP, with holdFired set.
+// Keys go to the window's focused control: a Text event gives OnChar for each UTF-16
+// unit; a Key event gives OnKeyDown then OnKeyUp with the virtual key (backspace 8,
+// enter 13), never an OnChar.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "emulator/toolkit/screen_link.h"
+
+class CMzWnd;
+class UiWin;
+
+namespace emu {
+
+constexpr int kDragThresholdPx = 10;
+constexpr int kDoubleTapSlopPx = 20;
+constexpr uint64_t kDoubleTapMs = 300;
+constexpr int kDefaultHoldMs = 500;
+
+class InputRouter {
+public:
+    static InputRouter& Instance();
+    void Reset();
+
+    // Handles one event of the screen.
+    void Handle(const ScreenEvent& event);
+    // When the current press's hold falls due (device clock), if one is pending.
+    std::optional<uint64_t> HoldDeadline() const;
+    // Fires the hold if due; true when it did.
+    bool FireHoldIfDue(uint64_t now);
+
+    // The press currently down (tests and controls may ask).
+    bool Pressed() const { return m_pressed; }
+
+    void ForgetWindow(CMzWnd* window);
+    void ForgetControl(UiWin* control);
+
+private:
+    InputRouter() = default;
+    void Down(CMzWnd* wnd, const ScreenEvent& e);
+    void Move(CMzWnd* wnd, const ScreenEvent& e);
+    void Up(CMzWnd* wnd, const ScreenEvent& e);
+
+    bool m_pressed = false;
+    uint32_t m_window = 0;     // window of the current press
+    int m_downX = 0, m_downY = 0;
+    uint64_t m_downTime = 0;
+    bool m_moved = false;
+    bool m_wasDoubleTap = false;
+    std::vector<UiWin*> m_path;     // hosted control first, deepest last
+    UiWin* m_holdTarget = nullptr;
+    bool m_holdPending = false;
+    uint64_t m_holdDue = 0;
+    bool m_holdFired = false;
+
+    // The last tap, a candidate first half of a double-tap.
+    bool m_tapValid = false;
+    uint32_t m_tapWindow = 0;
+    int m_tapX = 0, m_tapY = 0;
+    uint64_t m_tapUpTime = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,206 @@
+#include "emulator/toolkit/message_loop.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "emulator/device/clock.h"
+#include "emulator/toolkit/input_router.h"
+#include "emulator/toolkit/mz_app_private.h"
+#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/screen_link.h"
+#include "platform/toolkit/mz_app.h"
+#include "platform/toolkit/ui_win.h"
+
+namespace emu {
+
+namespace {
+constexpr UINT kMinTimerMs = 10;
+// Longest single wait, so a real-clock loop without a screen server still looks around.
+constexpr uint64_t kMaxWaitMs = 50;
+}  // namespace
+
+MessageLoop& MessageLoop::Instance() {
+    static MessageLoop loop;
+    return loop;
+}
+
+void MessageLoop::Reset() {
+    m_posted.clear();
+    m_uiMessages.clear();
+    m_timers.clear();
+    m_quit = false;
+    m_exitCode = 0;
+    m_idleHook = nullptr;
+}
+
+bool MessageLoop::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd && !CMzWndPrivate::FromHandle(hwnd)) return false;
+    MSG msg = {};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = static_cast<DWORD>(CurrentClock().NowMs());
+    m_posted.push_back(msg);
+    return true;
+}
+
+void MessageLoop::PostQuit(int exitCode) {
+    m_quit = true;
+    m_exitCode = exitCode;
+}
+
+int MessageLoop::ConsumeQuit() {
+    m_quit = false;
+    return m_exitCode;
+}
+
+void MessageLoop::PostUiMessage(UiWin* control, UINT message, WPARAM wParam, LPARAM lParam) {
+    m_uiMessages.push_back({control, message, wParam, lParam});
+}
+
+void MessageLoop::ForgetControl(UiWin* control) {
+    std::erase_if(m_uiMessages, [control](const UiMessage& m) { return m.control == control; });
+}
+
+UINT_PTR MessageLoop::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
+    if (!hwnd || !CMzWndPrivate::FromHandle(hwnd)) return 0;
+    UINT elapse = std::max(elapseMs, kMinTimerMs);
+    auto& list = m_timers[CMzWndPrivate::ToId(hwnd)];
+    std::erase_if(list, [id](const Timer& t) { return t.id == id; });
+    list.push_back({id, elapse, CurrentClock().NowMs() + elapse, ++m_timerSerial});
+    return id ? id : 1;
+}
+
+bool MessageLoop::KillTimer(HWND hwnd, UINT_PTR id) {
+    auto it = m_timers.find(CMzWndPrivate::ToId(hwnd));
+    if (it == m_timers.end()) return false;
+    return std::erase_if(it->second, [id](const Timer& t) { return t.id == id; }) > 0;
+}
+
+void MessageLoop::KillTimers(HWND hwnd) { m_timers.erase(CMzWndPrivate::ToId(hwnd)); }
+
+bool MessageLoop::HasTimer(HWND hwnd, UINT_PTR id) const {
+    auto it = m_timers.find(CMzWndPrivate::ToId(hwnd));
+    if (it == m_timers.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [id](const Timer& t) { return t.id == id; });
+}
+
+void MessageLoop::ForgetWindow(HWND hwnd) {
+    KillTimers(hwnd);
+    std::erase_if(m_posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+}
+
+std::optional<uint64_t> MessageLoop::NextDeadline() const {
+    std::optional<uint64_t> next = InputRouter::Instance().HoldDeadline();
+    for (auto& [wid, list] : m_timers)
+        for (const Timer& t : list)
+            if (!next || t.due < *next) next = t.due;
+    return next;
+}
+
+bool MessageLoop::DispatchPosted() {
+    if (!m_uiMessages.empty()) {
+        UiMessage m = m_uiMessages.front();
+        m_uiMessages.pop_front();
+        m.control->UiWinProc(m.message, m.wParam, m.lParam);
+        return true;
+    }
+    if (m_posted.empty()) return false;
+    MSG msg = m_posted.front();
+    m_posted.pop_front();
+    if (CMzApp* app = CurrentApp(); app && app->PreTranslateMessage(&msg)) return true;
+    if (CMzWnd* wnd = CMzWndPrivate::FromHandle(msg.hwnd))
+        wnd->MzDefWndProc(msg.message, msg.wParam, msg.lParam);
+    return true;
+}
+
+bool MessageLoop::FireDueTimer(uint64_t now) {
+    uint32_t bestWindow = 0;
+    Timer* best = nullptr;
+    for (auto& [wid, list] : m_timers)
+        for (Timer& t : list)
+            if (t.due <= now && (!best || t.due < best->due ||
+                                 (t.due == best->due && t.serial < best->serial))) {
+                best = &t;
+                bestWindow = wid;
+            }
+    if (!best) return false;
+    UINT_PTR id = best->id;
+    Timer& t = *best;
+    // A late loop gets one tick, not a burst of the missed ones.
+    t.due = std::max(t.due + t.elapse, now + 1);
+    CMzWnd* wnd = CMzWndPrivate::FromId(bestWindow);
+    if (!wnd) {
+        m_timers.erase(bestWindow);
+        return true;
+    }
+    MSG msg = {wnd->m_hWnd, WM_TIMER, id, 0, static_cast<DWORD>(now), {0, 0}};
+    if (CMzApp* app = CurrentApp(); app && app->PreTranslateMessage(&msg)) return true;
+    wnd->MzDefWndProc(WM_TIMER, id, 0);
+    return true;
+}
+
+bool MessageLoop::PaintOne() {
+    for (CMzWnd* wnd : CMzWndPrivate::AllWindows()) {
+        if (wnd->Private()->NeedsPaint()) {
+            wnd->MzDefWndProc(WM_PAINT, 0, 0);
+            // A paint handler that painted nothing must not make the loop spin.
+            wnd->Private()->dirty = {0, 0, 0, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MessageLoop::ProcessOne() {
+    ScreenEvent event;
+    if (CurrentScreenLink().PollEvent(&event)) {
+        InputRouter::Instance().Handle(event);
+        return true;
+    }
+    if (DispatchPosted()) return true;
+    if (m_quit) return false;
+    uint64_t now = CurrentClock().NowMs();
+    if (InputRouter::Instance().FireHoldIfDue(now)) return true;
+    if (PaintOne()) return true;
+    return FireDueTimer(now);
+}
+
+void MessageLoop::RunUntilIdle() {
+    while (ProcessOne()) {
+    }
+}
+
+void MessageLoop::Wait() {
+    uint64_t now = CurrentClock().NowMs();
+    uint64_t wait = kMaxWaitMs;
+    if (auto next = NextDeadline()) wait = *next > now ? std::min(wait, *next - now) : 0;
+    if (wait == 0) return;
+    int fd = CurrentScreenLink().EventFd();
+    if (fd >= 0 && dynamic_cast<VirtualClock*>(&CurrentClock()) == nullptr) {
+        pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(wait));
+    } else {
+        CurrentClock().SleepMs(wait);
+    }
+}
+
+void MessageLoop::Run(const std::function<bool()>& done) {
+    ++m_depth;
+    while (!done() && !m_quit) {
+        if (ProcessOne()) continue;
+        if (done() || m_quit) break;
+        if (m_idleHook) {
+            // The hook may replace itself; call a copy.
+            std::function<bool()> hook = m_idleHook;
+            if (hook()) continue;
+        }
+        Wait();
+    }
+    --m_depth;
+}
+
+}  // namespace emu

@@ -1,0 +1,197 @@
+#include "emulator/toolkit/screen_dump.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/rect_ops.h"
+#include "emulator/toolkit/ui_win_private.h"
+#include "platform/toolkit/mz_wnd.h"
+
+namespace emu {
+
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+std::string Utf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;  // a lone surrogate
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf16(std::string_view s) {
+    std::u16string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        uint32_t c = 0xFFFD;
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            ++i;
+        } else {
+            c = len == 1 ? b : b & (0x7F >> len);
+            bool ok = true;
+            for (int k = 1; k < len; ++k) {
+                unsigned char n = static_cast<unsigned char>(s[i + k]);
+                if ((n & 0xC0) != 0x80) ok = false;
+                c = (c << 6) | (n & 0x3F);
+            }
+            if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+            i += ok ? len : 1;
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+void AppendJsonString(std::string& out, std::u16string_view text) {
+    out += '"';
+    for (char c : Utf8(text)) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void AppendJsonRect(std::string& out, const RECT& r) {
+    out += '[' + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+           std::to_string(r.right - r.left) + ", " + std::to_string(r.bottom - r.top) + ']';
+}
+
+namespace {
+
+void Collect(UiWin* c, int originX, int originY, std::vector<DumpControl>& out) {
+    UiWinPrivate* p = c->Private();
+    if (!p->visible || out.size() > 10000) return;
+    DumpControl d;
+    d.type = TypeName(typeid(*c));
+    d.id = p->id;
+    d.rect = MakeRect(originX, originY, p->width, p->height);
+    d.texts = p->Texts();
+    d.enabled = p->enabled;
+    if (p->partsHook)
+        for (UiWinPart& part : p->partsHook())
+            d.parts.push_back({part.text, RectOffset(part.rect, originX, originY)});
+    out.push_back(std::move(d));
+    for (UiWin* child : std::vector<UiWin*>(p->children)) {
+        const UiWinPrivate* cp = child->Private();
+        Collect(child, originX + cp->x - p->scrollX, originY + cp->y - p->scrollY, out);
+    }
+}
+
+}  // namespace
+
+std::vector<DumpControl> CollectControls(const CMzWnd& wnd) {
+    std::vector<DumpControl> out;
+    const CMzWndPrivate* wp = wnd.Private();
+    for (UiWin* c : wp->controls)
+        Collect(c, wp->rect.left + c->Private()->x, wp->rect.top + c->Private()->y, out);
+    return out;
+}
+
+std::string ControlsJson(const std::vector<DumpControl>& controls) {
+    std::string out = "[";
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const DumpControl& c = controls[i];
+        if (i) out += ", ";
+        out += "{\"type\": ";
+        AppendJsonString(out, Utf16(c.type));
+        out += ", \"id\": " + std::to_string(c.id) + ", \"rect\": ";
+        AppendJsonRect(out, c.rect);
+        out += ", \"texts\": [";
+        for (size_t k = 0; k < c.texts.size(); ++k) {
+            if (k) out += ", ";
+            AppendJsonString(out, c.texts[k]);
+        }
+        out += "], \"enabled\": ";
+        out += c.enabled ? "true" : "false";
+        if (!c.parts.empty()) {
+            out += ", \"parts\": [";
+            for (size_t k = 0; k < c.parts.size(); ++k) {
+                if (k) out += ", ";
+                out += "{\"text\": ";
+                AppendJsonString(out, c.parts[k].text);
+                out += ", \"rect\": ";
+                AppendJsonRect(out, c.parts[k].rect);
+                out += '}';
+            }
+            out += ']';
+        }
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+std::string DocumentJson(const std::vector<DumpWindow>& frontFirst) {
+    std::string out = "{\"windows\": [";
+    for (size_t i = 0; i < frontFirst.size(); ++i) {
+        const DumpWindow& w = frontFirst[i];
+        if (i) out += ", ";
+        out += "{\"pid\": " + std::to_string(w.pid) + ", \"class\": ";
+        AppendJsonString(out, w.className);
+        out += ", \"title\": ";
+        AppendJsonString(out, w.title);
+        out += ", \"rect\": ";
+        AppendJsonRect(out, w.rect);
+        out += ", \"visible\": ";
+        out += w.visible ? "true" : "false";
+        out += ", \"controls\": ";
+        out += w.controlsJson.empty() ? "[]" : w.controlsJson;
+        out += '}';
+    }
+    out += "]}\n";
+    return out;
+}
+
+}  // namespace emu

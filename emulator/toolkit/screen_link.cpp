@@ -1,0 +1,26 @@
+#include "emulator/toolkit/screen_link.h"
+
+#include "emulator/toolkit/in_process_screen.h"
+
+namespace emu {
+
+namespace {
+std::unique_ptr<ScreenLink>& Link() {
+    static std::unique_ptr<ScreenLink> link;
+    return link;
+}
+}  // namespace
+
+ScreenLink& CurrentScreenLink() {
+    std::unique_ptr<ScreenLink>& link = Link();
+    if (!link) link = ConnectScreenServer();
+    if (!link) link = std::make_unique<InProcessScreen>();
+    return *link;
+}
+
+void SetScreenLink(std::unique_ptr<ScreenLink> link) { Link() = std::move(link); }
+
+// Stands in until the screen server's client is linked in; its strong definition wins.
+__attribute__((weak)) std::unique_ptr<ScreenLink> ConnectScreenServer() { return nullptr; }
+
+}  // namespace emu
