@@ -1,0 +1,65 @@
+// Carries out automation commands against the screen, one at a time, without ever
+// blocking the server's loop: a command is started, then stepped from the loop until it
+// has finished. Gestures are sent as timed touch events, so that the apps' toolkit sees
+// real taps, double-taps (two taps 150 ms apart), holds and drags.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "emulator/screen/protocol.h"
+#include "emulator/screen/script_command.h"
+
+namespace emu {
+
+class ScreenServer;
+
+// The phone's side of the commands that are not about the screen's windows.
+class AutomationHost {
+public:
+    virtual ~AutomationHost() = default;
+    virtual bool SetLocked(bool locked, std::string* error) = 0;
+    virtual bool SetGate(const std::string& state, std::string* error) = 0;
+    virtual bool SaveShot(const std::string& path, std::string* error) = 0;
+    virtual void Quit() = 0;
+};
+
+class Automation {
+public:
+    Automation(ScreenServer& server, AutomationHost& host) : m_server(server), m_host(host) {}
+
+    bool Busy() const { return m_busy; }
+    void Start(const ScriptCommand& command, uint64_t nowMs);
+    // Advances the running command. True when it has just finished; then Ok() and
+    // Message() tell how.
+    bool Step(uint64_t nowMs);
+    bool Ok() const { return m_ok; }
+    const std::string& Message() const { return m_message; }
+    // When the running command next needs a step (for the loop's poll time-out).
+    uint64_t WakeAt() const { return m_wakeAt; }
+
+private:
+    struct TouchStep {
+        uint64_t at;
+        screenproto::EventKind kind;
+        int x;
+        int y;
+    };
+    void Finish(bool ok, std::string message = {});
+    void Tap(int x, int y, uint64_t at, uint64_t downMs = 50);
+
+    ScreenServer& m_server;
+    AutomationHost& m_host;
+    ScriptCommand m_cmd;
+    bool m_busy = false;
+    bool m_done = false;
+    bool m_ok = true;
+    std::string m_message;
+    uint64_t m_until = 0;
+    uint64_t m_wakeAt = 0;
+    std::vector<TouchStep> m_steps;
+    size_t m_next = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,80 @@
+// The app side of the screen server: a ScreenLink over the server's socket.
+//
+// Requests that need an answer (window creation, search, show, foreground) wait for the
+// server's reply; events that arrive meanwhile are queued. EventFd() is readable while
+// events are queued or the socket has data, so a message loop that polls it misses
+// nothing. When the server goes away the app ends (SIGTERM to itself): an app has no life
+// without its phone's screen.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "emulator/screen/message_channel.h"
+#include "emulator/screen/wire_writer.h"
+#include "emulator/toolkit/screen_link.h"
+
+namespace emu {
+
+class ScreenClient : public ScreenLink {
+public:
+    // Connects to the server of deviceRoot. Null when none listens, or when the server
+    // refuses this client (the reason goes to *error, and to stderr).
+    static std::unique_ptr<ScreenClient> Connect(const std::string& deviceRoot,
+                                                 std::string* error);
+    ~ScreenClient() override;
+
+    uint32_t CreateWindow(const WindowDesc& desc) override;
+    void DestroyWindow(uint32_t window) override;
+    void SetWindowState(uint32_t window, const WindowDesc& desc) override;
+    void BringToFront(uint32_t window) override;
+    void Present(uint32_t window, const Surface& pixels, const RECT& dirty,
+                 std::string_view controlsJson) override;
+
+    uint32_t FindWindow(const std::u16string* className, const std::u16string* title) override;
+    bool IsWindowVisible(uint32_t window) override;
+    bool ShowWindow(uint32_t window, int cmdShow) override;
+    bool SetForegroundWindow(uint32_t window) override;
+
+    int EventFd() override { return m_epoll; }
+    bool PollEvent(ScreenEvent* event) override;
+
+    // Whether losing the server ends this process (default true; tools that only drive
+    // the phone turn it off).
+    void SetEndOnLoss(bool end) { m_endOnLoss = end; }
+    bool IsConnected() const { return !m_lost; }
+
+    // Sends one automation command line and waits for its result (up to timeoutMs).
+    // True when it succeeded; *message holds the server's message.
+    bool RunCommand(const std::string& line, std::string* message, int timeoutMs);
+
+private:
+    ScreenClient(int fd);
+    bool Handshake(std::string* error);
+    // Sends a request and waits for its reply; false on a broken link or time-out.
+    bool Request(WireWriter& w, uint32_t id, int64_t* value, std::string* message = nullptr,
+                 int timeoutMs = 15000);
+    // Reads what arrived and sorts it: events into the queue, replies into m_replies.
+    void Pump();
+    void ConnectionLost();
+    void SyncEventFd();
+    static void PutDesc(WireWriter& w, const WindowDesc& desc);
+
+    std::mutex m_mutex;
+    std::unique_ptr<MessageChannel> m_channel;
+    int m_epoll = -1;
+    int m_signal = -1;  // eventfd: readable while events are queued
+    bool m_signalled = false;
+    bool m_lost = false;
+    bool m_endOnLoss = true;
+    uint32_t m_nextRequest = 1;
+    std::deque<ScreenEvent> m_events;
+    std::map<uint32_t, std::pair<int64_t, std::string>> m_replies;
+    std::map<uint32_t, std::pair<int, int>> m_presentedSize;
+};
+
+}  // namespace emu

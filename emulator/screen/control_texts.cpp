@@ -1,0 +1,58 @@
+#include "emulator/screen/control_texts.h"
+
+namespace emu {
+namespace {
+
+bool Hidden(const JsonValue& c) {
+    const JsonValue* v = c.Get("visible");
+    return v && v->GetType() == JsonValue::Type::Bool && !v->Bool();
+}
+
+}  // namespace
+
+void ControlTexts::Collect(const JsonValue& controls, std::vector<std::string>* out) {
+    if (!controls.IsArray()) return;
+    for (const JsonValue& c : controls.Items()) {
+        if (!c.IsObject() || Hidden(c)) continue;
+        if (const JsonValue* texts = c.Get("texts"); texts && texts->IsArray())
+            for (const JsonValue& t : texts->Items())
+                if (t.IsString()) out->push_back(t.String());
+        if (const JsonValue* items = c.Get("items"); items && items->IsArray())
+            for (const JsonValue& i : items->Items())
+                if (const JsonValue* t = i.Get("text"); t && t->IsString()) out->push_back(t->String());
+        if (const JsonValue* kids = c.Get("controls")) Collect(*kids, out);
+    }
+}
+
+bool ControlTexts::Centre(const JsonValue* rect, int* x, int* y) {
+    if (!rect || !rect->IsArray() || rect->Items().size() != 4) return false;
+    const auto& r = rect->Items();
+    for (const auto& v : r)
+        if (!v.IsNumber()) return false;
+    if (r[2].Number() <= 0 || r[3].Number() <= 0) return false;
+    *x = int(r[0].Number() + r[2].Number() / 2);
+    *y = int(r[1].Number() + r[3].Number() / 2);
+    return true;
+}
+
+bool ControlTexts::FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y) {
+    if (!controls.IsArray()) return false;
+    const auto& items = controls.Items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const JsonValue& c = *it;
+        if (!c.IsObject() || Hidden(c)) continue;
+        if (const JsonValue* kids = c.Get("controls"); kids && FindTarget(*kids, text, x, y))
+            return true;
+        if (const JsonValue* rows = c.Get("items"); rows && rows->IsArray())
+            for (const JsonValue& i : rows->Items())
+                if (const JsonValue* t = i.Get("text"); t && t->IsString() && t->String() == text &&
+                                                        Centre(i.Get("rect"), x, y))
+                    return true;
+        if (const JsonValue* texts = c.Get("texts"); texts && texts->IsArray())
+            for (const JsonValue& t : texts->Items())
+                if (t.IsString() && t.String() == text && Centre(c.Get("rect"), x, y)) return true;
+    }
+    return false;
+}
+
+}  // namespace emu

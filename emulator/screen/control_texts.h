@@ -1,0 +1,28 @@
+// Reading texts and their places out of a window's control tree (the "controls" array of
+// the dump): every control is an object with "type", "rect" [x, y, w, h] in screen
+// pixels, "texts" (display order), optionally "visible" and "items" [{"text", "rect"}]
+// (toolbar buttons, list rows), and optionally "controls" (its children).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/screen/json_value.h"
+
+namespace emu {
+
+class ControlTexts {
+public:
+    // Every text the tree shows, in order.
+    static void Collect(const JsonValue& controls, std::vector<std::string>* out);
+    // The centre of the front-most place showing exactly `text`: a matching item's
+    // rectangle if the control has one, else the control's. Controls later in the array
+    // (and children) lie in front of earlier ones. False when nothing matches.
+    static bool FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y);
+
+private:
+    static bool Centre(const JsonValue* rect, int* x, int* y);
+};
+
+}  // namespace emu

@@ -1,0 +1,118 @@
+#include "emulator/screen/message_channel.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace emu {
+
+MessageChannel::MessageChannel(int fd, Mode mode) : m_fd(fd), m_mode(mode) {}
+
+MessageChannel::~MessageChannel() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+bool MessageChannel::Receive() {
+    if (!IsOpen()) return false;
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            // Drop what was consumed before growing, so the buffer stays small.
+            if (m_inPos > 0 && m_inPos == m_in.size()) {
+                m_in.clear();
+                m_inPos = 0;
+            }
+            m_in.insert(m_in.end(), buf, buf + n);
+            continue;
+        }
+        if (n == 0) {
+            m_broken = true;
+            return false;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+        m_broken = true;
+        return false;
+    }
+}
+
+bool MessageChannel::Next(WireMessage* message) {
+    size_t avail = m_in.size() - m_inPos;
+    if (avail < sizeof(screenproto::MessageHeader)) return false;
+    screenproto::MessageHeader h;
+    std::memcpy(&h, m_in.data() + m_inPos, sizeof h);
+    if (h.size > screenproto::kMaxPayload) {
+        m_broken = true;
+        return false;
+    }
+    if (avail < sizeof h + h.size) return false;
+    const uint8_t* p = m_in.data() + m_inPos + sizeof h;
+    message->kind = static_cast<screenproto::Kind>(h.kind);
+    message->payload.assign(p, p + h.size);
+    m_inPos += sizeof h + h.size;
+    if (m_inPos == m_in.size()) {
+        m_in.clear();
+        m_inPos = 0;
+    }
+    return true;
+}
+
+bool MessageChannel::WaitReadable(int timeoutMs) {
+    if (!IsOpen()) return false;
+    pollfd p{m_fd, POLLIN, 0};
+    for (;;) {
+        int r = poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+bool MessageChannel::Send(const std::vector<uint8_t>& message) {
+    if (!IsOpen()) return false;
+    if (m_mode == Mode::Queueing) {
+        m_out.insert(m_out.end(), message.begin(), message.end());
+        return Flush();
+    }
+    size_t done = 0;
+    while (done < message.size()) {
+        ssize_t n = send(m_fd, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd p{m_fd, POLLOUT, 0};
+                poll(&p, 1, 1000);
+                continue;
+            }
+            m_broken = true;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool MessageChannel::Flush() {
+    if (!IsOpen()) return false;
+    while (m_outPos < m_out.size()) {
+        ssize_t n = send(m_fd, m_out.data() + m_outPos, m_out.size() - m_outPos,
+                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            m_broken = true;
+            return false;
+        }
+        m_outPos += size_t(n);
+    }
+    if (m_outPos == m_out.size()) {
+        m_out.clear();
+        m_outPos = 0;
+    }
+    return true;
+}
+
+}  // namespace emu

@@ -1,0 +1,57 @@
+// One end of a screen protocol connection: frames messages on a stream socket.
+//
+// Reading never blocks: Receive() takes what the socket holds, Next() hands out complete
+// messages. Writing depends on the mode: a blocking channel (clients) writes a message
+// whole before Send returns; a queueing channel (the server, which must never wait for
+// an app) keeps what the socket does not take and writes it on Flush when the socket is
+// writable again. The channel owns the descriptor and closes it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "emulator/screen/protocol.h"
+
+namespace emu {
+
+struct WireMessage {
+    screenproto::Kind kind = screenproto::Kind::Hello;
+    std::vector<uint8_t> payload;
+};
+
+class MessageChannel {
+public:
+    enum class Mode { Blocking, Queueing };
+
+    MessageChannel(int fd, Mode mode);
+    ~MessageChannel();
+    MessageChannel(const MessageChannel&) = delete;
+    MessageChannel& operator=(const MessageChannel&) = delete;
+
+    int Fd() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0 && !m_broken; }
+
+    // Takes what the socket holds now. False once the peer has closed or sent garbage.
+    bool Receive();
+    // Pops one complete message; false when none is complete yet.
+    bool Next(WireMessage* message);
+    // Waits up to timeoutMs for something to read (-1: no limit). False on time-out.
+    bool WaitReadable(int timeoutMs);
+
+    // False when the connection is broken.
+    bool Send(const std::vector<uint8_t>& message);
+    // Queueing mode: writes what is queued as far as the socket takes it.
+    bool Flush();
+    bool HasQueued() const { return m_outPos < m_out.size(); }
+
+private:
+    int m_fd;
+    Mode m_mode;
+    bool m_broken = false;
+    std::vector<uint8_t> m_in;
+    size_t m_inPos = 0;
+    std::vector<uint8_t> m_out;
+    size_t m_outPos = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,17 @@
+// What the emulator shows about the phone beside its screen: lock state, switch gate,
+// and what the modem received.
+#pragma once
+
+#include <deque>
+#include <string>
+
+namespace emu {
+
+struct PhoneStatus {
+    bool locked = false;
+    std::string gate = "open";       // "open", "closed", "absent"
+    std::deque<std::string> modem;   // latest command lines received, oldest first
+    std::string lastDial;            // the latest number dialled, empty for none
+};
+
+}  // namespace emu

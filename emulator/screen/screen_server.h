@@ -1,0 +1,96 @@
+// The screen server's connections and window protocol: apps connect over the abstract
+// socket of their device root, create and present their top-level windows, search and
+// bring forward any app's windows, and receive the input routed to theirs.
+//
+// Everything is answered from the server's own state, never by asking another app, so an
+// app whose thread is blocked holds up nobody: searches, shows and bring-forward requests
+// are carried out here and the window's app is told by an event; the dump and the text
+// searches read the latest control trees that apps presented with their frames.
+//
+// Only processes of the server's own user are accepted (the peer's credentials), and a
+// client of another protocol version is refused with a message saying so. Single-threaded:
+// the owner polls the descriptors from AddPollFds and hands the results to OnPoll.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/screen/message_channel.h"
+#include "emulator/screen/protocol.h"
+#include "emulator/screen/window_stack.h"
+
+namespace emu {
+
+class ScreenServer {
+public:
+    ScreenServer() = default;
+    ~ScreenServer();
+    ScreenServer(const ScreenServer&) = delete;
+    ScreenServer& operator=(const ScreenServer&) = delete;
+
+    // Listens on the device root's socket. False (reason in *error) when another server
+    // already serves that root or the socket cannot be made.
+    bool Listen(const std::string& deviceRoot, std::string* error);
+
+    void AddPollFds(std::vector<pollfd>& fds) const;
+    void OnPoll(const std::vector<pollfd>& fds);
+
+    // Input from the backend or the automation, in screen pixels. A touch goes to the
+    // front-most visible window under its first point and stays with it until released;
+    // keys and text go to the front-most visible window.
+    void Touch(screenproto::EventKind kind, int x, int y, uint64_t timeMs);
+    void Key(int code, uint64_t timeMs);
+    void Text(const std::u16string& text, uint64_t timeMs);
+
+    WindowStack& Windows() { return m_stack; }
+    // True once after anything visible changed.
+    bool TakeDirty();
+    // Whether the process pid (0: any app) has presented a frame of a visible window.
+    bool HasShownFrame(uint32_t pid) const;
+    std::vector<uint32_t> ClientPids() const;
+
+    // The dump: {"windows": [...]}, front window first.
+    std::string DumpJson() const;
+    // Some text shown in a visible window contains `text`.
+    bool ScreenShowsText(std::string_view text) const;
+    // The centre of the front-most control, toolbar button or row showing exactly `text`.
+    bool FindTextTarget(std::string_view text, int* x, int* y) const;
+
+    // Automation lines sent on the socket; answer each with ReplyCommand.
+    std::function<void(int client, uint32_t request, const std::string& line)> onCommand;
+    void ReplyCommand(int client, uint32_t request, bool ok, const std::string& message);
+
+private:
+    struct Client {
+        int id = 0;
+        uint32_t pid = 0;
+        bool greeted = false;
+        std::unique_ptr<MessageChannel> channel;
+    };
+
+    void Accept();
+    void Handle(Client& c, const WireMessage& m);
+    void Greet(Client& c, const WireMessage& m);
+    void Drop(int clientId);
+    void Reply(Client& c, uint32_t request, int64_t value, const std::string& message = {});
+    void SendEvent(uint32_t window, screenproto::EventKind kind, int x = 0, int y = 0,
+                   uint64_t timeMs = 0, int key = 0, const std::u16string& text = {});
+    void BringForward(uint32_t window);
+    Client* FindClient(int id);
+
+    int m_listen = -1;
+    int m_nextClient = 1;
+    std::map<int, Client> m_clients;
+    WindowStack m_stack;
+    uint32_t m_capture = 0;  // window holding the touch in progress
+    bool m_dirty = true;
+};
+
+}  // namespace emu
