@@ -1,7 +1,127 @@
-// The running process: its ID, module handle and command line.
+// Processes of the device: started from a device path as host processes.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "emulator/device/device_root.h"
+#include "emulator/device/process_object.h"
+#include "emulator/device/sys_error.h"
+#include "emulator/device/utf_text.h"
+#include "platform/os/error.h"
 #include "platform/os/process.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kRootVariable = "LUMENFRAME_DEVICE_ROOT=";
+
+// The environment passed on: this process's own, with the device root set to the one
+// in force here (the emulator's LUMENFRAME_* settings travel with it).
+std::vector<std::string> ChildEnvironment(const std::string& root) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kRootVariable, std::strlen(kRootVariable)) != 0) env.emplace_back(*e);
+    env.push_back(kRootVariable + root);
+    return env;
+}
+
+std::vector<std::string> SplitCommandLine(LPCWSTR commandLine) {
+    std::vector<std::string> words;
+    std::string text = emu::ToUtf8(emu::TextOf(commandLine)).value_or("");
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        if (end > i) words.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+// Checks the file before starting it, so that a missing or non-executable program
+// gives the platform's error rather than a child that fails.
+DWORD ProgramError(const std::string& host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        if (errno != ENOENT) return emu::ErrorFromErrno(errno);
+        std::string parent = host.substr(0, host.find_last_of('/'));
+        return stat(parent.c_str(), &st) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    }
+    if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, BOOL, DWORD,
+                    void*, LPCWSTR, void*, PROCESS_INFORMATION* processInformation) {
+    if (!applicationName || !processInformation) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::optional<std::string> root = emu::DeviceRoot();
+    std::optional<std::string> host = emu::HostPathOf(emu::TextOf(applicationName));
+    if (!root || !host) {
+        SetLastError(root ? ERROR_BAD_PATHNAME : ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (DWORD err = ProgramError(*host)) {
+        SetLastError(err);
+        return FALSE;
+    }
+
+    std::vector<std::string> args = {*host};
+    for (std::string& w : SplitCommandLine(commandLine)) args.push_back(std::move(w));
+    std::vector<std::string> env = ChildEnvironment(*root);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // The child starts with no signal blocked and default handlers, whatever the
+    // emulator's own threads arranged.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, host->c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        emu::SetLastErrorFromErrno(rc);
+        return FALSE;
+    }
+    auto child = std::make_shared<emu::ChildProcess>(pid);
+    processInformation->hProcess = emu::InsertHandle(std::make_unique<emu::ProcessObject>(child));
+    processInformation->hThread = emu::InsertHandle(std::make_unique<emu::ThreadObject>(child));
+    processInformation->dwProcessId = static_cast<DWORD>(pid);
+    processInformation->dwThreadId = static_cast<DWORD>(pid);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+    auto* object = emu::LookupHandleAs<emu::ProcessObject>(process);
+    if (!object || !exitCode) {
+        SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!object->Child().ExitCode(exitCode)) *exitCode = STILL_ACTIVE;
+    return TRUE;
+}
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 

@@ -18,6 +18,8 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
                     void* environment, LPCWSTR currentDirectory, void* startupInfo,
                     PROCESS_INFORMATION* processInformation);
 
+constexpr DWORD STILL_ACTIVE = 259;
+// The exit code, or STILL_ACTIVE while the process runs. Non-zero on success.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 DWORD GetCurrentProcessId();
 

@@ -4,9 +4,15 @@
 //   hold PATH ACCESS SHARE DISP   open, print the last error, keep it until stdin closes
 //   mutex NAME                    create it owned, print the last error, hold until EOF
 //   lock 0|1                      set the shell's lock state
+//   waitfile PATH                 end once the device file PATH exists (20 s at most)
+//   fds                           exit code: how many descriptors lead into the device root
+//   (no arguments)                write \probe-report.txt with the root it was given, exit 17
 //   exit N                        end with exit code N
 //   root                          print LUMENFRAME_DEVICE_ROOT
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,8 +36,37 @@ void WaitForEof() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 100;
+    if (argc < 2) {
+        const char* root = std::getenv("LUMENFRAME_DEVICE_ROOT");
+        std::string text = root ? root : "(none)";
+        HANDLE h = CreateFileW(u"\\probe-report.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD done = 0;
+        if (h == INVALID_HANDLE_VALUE ||
+            !WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr))
+            return 101;
+        CloseHandle(h);
+        return 17;
+    }
     std::string cmd = argv[1];
+    if (cmd == "waitfile" && argc == 3) {
+        std::u16string path = emu::ToUtf16(argv[2]);
+        for (int i = 0; i < 2000; ++i) {
+            if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+            usleep(10000);
+        }
+        return 1;
+    }
+    if (cmd == "fds") {
+        std::string root = std::getenv("LUMENFRAME_DEVICE_ROOT");
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+            if (!ec && target.compare(0, root.size(), root) == 0) ++count;
+        }
+        return count;
+    }
     if ((cmd == "open" || cmd == "hold") && argc == 6) {
         std::u16string path = emu::ToUtf16(argv[2]);
         HANDLE h = CreateFileW(path.c_str(), Number(argv[3]), Number(argv[4]), nullptr,

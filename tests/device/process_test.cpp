@@ -1,0 +1,128 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "emulator/device/utf_text.h"
+#include "platform/os/error.h"
+#include "platform/os/file.h"
+#include "platform/os/process.h"
+#include "platform/os/registry.h"
+#include "platform/os/sync.h"
+#include "tests/common/test_env.h"
+
+namespace {
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The probe installed in the device like a deliverable: it must find the
+        // emulator's libraries from there by its RUNPATH.
+        m_program = m_root.Host("widgets/photo/probe.exe");
+        std::filesystem::copy_file(LUMENFRAME_DEVICE_PROBE, m_program);
+    }
+
+    // Starts the probe; returns the process handle (thread handle closed), or null.
+    HANDLE Start(const char16_t* commandLine) {
+        std::u16string line = commandLine ? commandLine : u"";
+        PROCESS_INFORMATION pi = {};
+        if (!CreateProcessW(u"\\Widgets\\PHOTO\\probe.exe", commandLine ? line.data() : nullptr,
+                            nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi))
+            return nullptr;
+        EXPECT_NE(pi.dwProcessId, 0u);
+        EXPECT_TRUE(CloseHandle(pi.hThread));
+        return pi.hProcess;
+    }
+
+    testenv::TempDeviceRoot m_root;
+    std::filesystem::path m_program;
+};
+
+TEST_F(ProcessTest, StartsWithoutCommandLineAndPassesTheRootOn) {
+    HANDLE process = Start(nullptr);
+    ASSERT_NE(process, nullptr) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, 17u);
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);  // stays signalled
+    EXPECT_TRUE(CloseHandle(process));
+    std::ifstream in(m_root.Path() / "probe-report.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), m_root.Path().string());
+}
+
+TEST_F(ProcessTest, TimedWaitAndExitCodeWhileRunning) {
+    HANDLE process = Start(u"waitfile \\go.txt");
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process, 30), WAIT_TIMEOUT);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    std::ofstream(m_root.Path() / "go.txt") << "go";
+    EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process);
+
+    process = Start(u"exit 42");
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, 42u);
+    CloseHandle(process);
+}
+
+TEST_F(ProcessTest, NothingOpenHereLeaksIntoTheChild) {
+    std::ofstream(m_root.Path() / "held.txt") << "x";
+    HANDLE file = CreateFileW(u"\\held.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"leak-check");
+    ASSERT_NE(mutex, nullptr);
+    HANDLE process = Start(u"fds");
+    ASSERT_NE(process, nullptr);
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process);
+    CloseHandle(mutex);
+    CloseHandle(file);
+}
+
+TEST_F(ProcessTest, MissingAndNonExecutableProgramsFail) {
+    std::ofstream(m_root.Host("widgets/photo/text.exe")) << "just text";
+    chmod((m_root.Path() / "widgets/photo/text.exe").c_str(), 0644);
+    std::ofstream(m_root.Host("widgets/photo/garbage.exe")) << "\x01\x02\x03 not a program";
+    chmod((m_root.Path() / "widgets/photo/garbage.exe").c_str(), 0755);
+    struct Case {
+        const char16_t* path;
+        DWORD error;
+    } cases[] = {
+        {u"\\widgets\\photo\\config.exe", ERROR_FILE_NOT_FOUND},
+        {u"\\nowhere\\config.exe", ERROR_PATH_NOT_FOUND},
+        {u"\\widgets\\photo\\text.exe", ERROR_ACCESS_DENIED},
+        {u"\\widgets\\photo", ERROR_ACCESS_DENIED},
+        {u"\\widgets\\photo\\garbage.exe", ERROR_BAD_EXE_FORMAT},
+        {u"widgets\\photo\\probe.exe", ERROR_BAD_PATHNAME},
+        {u"\\widgets\\..\\photo\\probe.exe", ERROR_BAD_PATHNAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(emu::ToUtf8(c.path).value_or("?"));
+        PROCESS_INFORMATION pi = {};
+        EXPECT_FALSE(CreateProcessW(c.path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                    nullptr, &pi));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(pi.hProcess, nullptr);
+    }
+}
+
+TEST(ProcessInfoTest, OwnIdentity) {
+    EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+    EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(GetCommandLineW(), nullptr);
+    EXPECT_EQ(GetCommandLineW()[0], u'\0');
+}
+
+}  // namespace
