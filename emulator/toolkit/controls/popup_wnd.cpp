@@ -1,0 +1,38 @@
+#include "emulator/toolkit/controls/popup_wnd.h"
+
+#include "emulator/toolkit/controls/control_paint.h"
+#include "emulator/toolkit/controls/control_style.h"
+#include "platform/toolkit/mz_functions.h"
+#include "platform/toolkit/surface.h"
+#include "platform/toolkit/win_api.h"
+
+namespace emu {
+
+bool PopupWnd::Open(HWND owner) {
+    RECT wa = MzGetWorkArea();
+    if (!Create(wa.left, wa.top, wa.right - wa.left, wa.bottom - wa.top, owner, 0, WS_POPUP, 0)) return false;
+    return true;
+}
+
+void PopupWnd::PaintWin(HDC hdc, RECT* prcWin, RECT* prcUpdate) {
+    if (!hdc) return;
+    // The window's own background is replaced by a see-through scrim, so the screen shows
+    // the windows below dimmed.
+    RECT c = hdc->Clip();
+    for (int y = c.top; y < c.bottom; ++y) {
+        uint32_t* row = hdc->Row(y);
+        for (int x = c.left; x < c.right; ++x) row[x] = 0;
+    }
+    hdc->FillRect(c, style::kScrim);
+    CMzWndEx::PaintWin(hdc, prcWin, prcUpdate);
+}
+
+void PaintCard(Surface& s, const RECT& card) {
+    // A soft shadow under the card, then the card.
+    for (int i = 6; i >= 1; --i)
+        FillRoundRect(s, {card.left - i, card.top - i + 3, card.right + i, card.bottom + i + 3}, 16 + i,
+                      0x08000000);
+    FillRoundRect(s, card, 16, style::kCardBack);
+}
+
+}  // namespace emu

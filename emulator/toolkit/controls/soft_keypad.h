@@ -1,0 +1,54 @@
+// The numeric soft keypad of UiSingleLineEdit (SIP_MODE_NUMERIC): one per process.
+//
+// It is a pop-up window of its own (class "MzSip"), owned by the window of the field it
+// serves, as wide as that window, with its bottom edge 65 pixels above that window's
+// bottom edge, so that the window's toolbar stays free. Keys: 1-9, *, 0, #, +, backspace
+// ("⌫") and done ("完成", which closes the keypad; the field keeps its focus).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/types.h"
+
+class CMzWnd;
+class UiSingleLineEdit;
+
+namespace emu {
+
+class SoftKeypadWnd;
+
+class SoftKeypad {
+public:
+    static SoftKeypad& Instance();
+
+    // Shows the keypad for a focused field (it follows the field when already open).
+    void Open(UiSingleLineEdit* target);
+    // Hides it; nothing when closed.
+    void Close();
+    // The field goes away or loses focus: closes when it is the one served.
+    void Forget(UiSingleLineEdit* target);
+
+    bool IsOpen() const { return m_wnd != nullptr; }
+    UiSingleLineEdit* Target() const { return m_target; }
+    CMzWnd* Window() const;
+    // The keypad's rectangle for a window rectangle (screen coordinates).
+    static RECT PlaceFor(const RECT& servedWindow);
+
+    // Closes the keypad when the field lost its focus or its window was hidden (the
+    // keypad window's timer calls it).
+    void Watch();
+    // A key of the keypad was tapped: a character for the field, 8 for backspace, 0 for done.
+    void KeyTapped(char16_t key);
+
+private:
+    SoftKeypad();
+    ~SoftKeypad();
+    void Reap();
+    std::unique_ptr<SoftKeypadWnd> m_wnd;
+    std::vector<std::unique_ptr<SoftKeypadWnd>> m_retired;  // closed from their own handler
+    UiSingleLineEdit* m_target = nullptr;
+    bool m_inHandler = false;
+};
+
+}  // namespace emu
