@@ -1,0 +1,60 @@
+// Dynamic libraries of the device: shared objects loaded by device path.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include "emulator/device/device_root.h"
+#include "emulator/device/utf_text.h"
+#include "platform/os/error.h"
+#include "platform/os/library.h"
+
+HMODULE LoadLibraryW(LPCWSTR fileName) {
+    if (!fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::optional<std::string> host = emu::HostPathOf(emu::TextOf(fileName));
+    if (!host) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    struct stat st;
+    if (stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // The loader itself hands back the module already loaded from the same file, with
+    // its global state; RTLD_LOCAL keeps each library's symbols its own.
+    void* module = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    return static_cast<HMODULE>(module);
+}
+
+FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName) {
+    if (!module || !procName) {
+        SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    std::optional<std::string> name = emu::ToUtf8(procName);
+    if (!name) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    dlerror();
+    void* symbol = dlsym(module, name->c_str());
+    if (!symbol) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    if (!module || dlclose(module) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
