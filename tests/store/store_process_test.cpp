@@ -1,0 +1,159 @@
+// The settings file between processes: a holder that shares nothing, and saves killed at
+// random moments.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+
+#include "platform/os/file.h"
+#include "store/widget_config.h"
+#include "tests/store/store_test_util.h"
+
+using namespace storetest;
+
+namespace {
+
+struct Snapshot {
+    int across, down, border, period;
+    std::vector<std::u16string> paths, phones;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const CWidgetConfig& c) {
+    Snapshot s{c.cellsAcross, c.cellsDown, c.borderWidth, c.switchPeriod, {}, {}};
+    for (auto& p : c.picturePaths) s.paths.emplace_back(p.C_Str());
+    for (auto& p : c.phoneNumbers) s.phones.emplace_back(p.C_Str());
+    return s;
+}
+
+// Two settings records that differ in every field and in the size of their files.
+Snapshot Record(bool second) {
+    Snapshot s{second ? 4 : 1, second ? 3 : 1, second ? 0 : 5, second ? 30 : 10, {}, {}};
+    for (int i = 0; i < (second ? 300 : 2); ++i) {
+        std::string n = std::to_string(i);
+        std::u16string k(n.begin(), n.end());
+        s.paths.push_back((second ? u"\\b\\" : u"\\a\\") + k);
+        s.phones.push_back((second ? u"555" : u"1") + k);
+    }
+    return s;
+}
+
+void Apply(CWidgetConfig& c, bool second) {
+    Snapshot s = Record(second);
+    c.cellsAcross = s.across;
+    c.cellsDown = s.down;
+    c.borderWidth = s.border;
+    c.switchPeriod = s.period;
+    c.picturePaths.clear();
+    c.phoneNumbers.clear();
+    for (auto& p : s.paths) c.picturePaths.emplace_back(p.c_str());
+    for (auto& p : s.phones) c.phoneNumbers.emplace_back(p.c_str());
+}
+
+class StoreProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_host = m_root.Host(kConfigHost); }
+    testenv::TempDeviceRoot m_root;
+    std::filesystem::path m_host;
+};
+
+TEST_F(StoreProcessTest, ReaderGetsDefaultsWhileAnotherProcessHoldsTheFile) {
+    Snapshot saved;
+    {
+        CWidgetConfig writer;
+        Apply(writer, false);
+        ASSERT_EQ(writer.SaveSettings(), 1);
+        saved = Take(writer);
+    }
+    const std::string bytes = ReadBytes(m_host);
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HANDLE h = CreateFileW(kConfigPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        char c = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
+        (void)!write(held[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        CloseHandle(h);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        CWidgetConfig reader;
+        EXPECT_TRUE(reader.iniFile.lines.empty());
+        EXPECT_TRUE(Take(reader) == (Snapshot{2, 2, 0, 0, {kSample}, {u""}}));
+        // A save meanwhile fails and leaves the file as it was.
+        Apply(reader, true);
+        EXPECT_EQ(reader.SaveSettings(), 0);
+    }
+    (void)!write(release[1], &c, 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(ReadBytes(m_host), bytes);
+    CWidgetConfig after;
+    EXPECT_TRUE(Take(after) == saved);
+    for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
+}
+
+TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
+    const Snapshot first = Record(false);
+    const Snapshot second = Record(true);
+    const Snapshot defaults{2, 2, 0, 0, {kSample}, {u""}};
+    {
+        CWidgetConfig seed;
+        Apply(seed, false);
+        ASSERT_EQ(seed.SaveSettings(), 1);
+    }
+    std::mt19937 rng(42);
+    for (int round = 0; round < 30; ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CWidgetConfig saver;
+            char c = 's';
+            (void)!write(started[1], &c, 1);
+            for (bool flip = true;; flip = !flip) {
+                Apply(saver, flip);
+                saver.SaveSettings();
+            }
+        }
+        char c = 0;
+        ASSERT_EQ(read(started[0], &c, 1), 1);
+        close(started[0]);
+        close(started[1]);
+        // Read the file while the saves run, for a random moment, then kill the saver.
+        auto until = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(std::uniform_int_distribution<int>(200, 20000)(rng));
+        do {
+            CWidgetConfig reader;  // constructed: reads the file once
+            Snapshot got = Take(reader);
+            if (reader.iniFile.lines.empty()) {
+                EXPECT_TRUE(got == defaults);  // the saver held the file
+            } else {
+                EXPECT_TRUE(got == first || got == second) << "round " << round;
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        CWidgetConfig after;
+        Snapshot got = Take(after);
+        ASSERT_TRUE(got == first || got == second) << "round " << round;
+    }
+}
+
+}  // namespace
