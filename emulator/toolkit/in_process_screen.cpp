@@ -101,6 +101,7 @@ bool InProcessScreen::ShowWindow(uint32_t window, int cmdShow) {
     if (!w) return false;
     bool was = w->desc.visible;
     w->desc.visible = cmdShow != SW_HIDE;
+    if (w->desc.visible && !was) BringToFront(window);
     ScreenEvent e;
     e.kind = w->desc.visible ? ScreenEvent::Kind::Shown : ScreenEvent::Kind::Hidden;
     e.window = window;

@@ -58,7 +58,12 @@ public:
     virtual void Present(uint32_t window, const Surface& pixels, const RECT& dirty,
                          std::string_view controlsJson) = 0;
 
-    // Any app's top-level windows; carried out by the screen itself.
+    // Any app's top-level windows; carried out by the screen itself. FindWindow looks
+    // front to back (null: any class or title), 0 when none matches. ShowWindow (SW_HIDE
+    // hides, anything else shows and, when it was hidden, brings to the front) returns
+    // whether the window was visible before; the window's app hears of it through a
+    // Shown/Hidden event. SetForegroundWindow brings the window (with the windows it
+    // owns) to the front and sends Activated; false for an unknown window.
     virtual uint32_t FindWindow(const std::u16string* className, const std::u16string* title) = 0;
     virtual bool IsWindowVisible(uint32_t window) = 0;
     virtual bool ShowWindow(uint32_t window, int cmdShow) = 0;
@@ -77,7 +82,10 @@ ScreenLink& CurrentScreenLink();
 void SetScreenLink(std::unique_ptr<ScreenLink> link);
 
 // Connects to the screen server of this process's device root; null when none listens.
-// Implemented by the screen server's client (emulator/screen/client).
+// Implemented by the screen server's client (emulator/screen/client). The toolkit holds a
+// weak definition returning null, so the client's definition must be in an object file
+// that is always linked into mzfc (an OBJECT library): from a static archive it would
+// never be pulled in.
 std::unique_ptr<ScreenLink> ConnectScreenServer();
 
 }  // namespace emu

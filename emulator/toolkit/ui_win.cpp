@@ -71,7 +71,10 @@ UiWin::UiWin() : m_priv(new UiWinPrivate(this)) {}
 
 UiWin::~UiWin() {
     UiWinPrivate* p = m_priv;
-    if (CMzWnd* wnd = p->HostWindow()) wnd->Private()->ForgetControl(this);
+    if (p->host)
+        p->host->Private()->RemoveControl(this);
+    else if (CMzWnd* wnd = p->HostWindow())
+        wnd->Private()->ForgetControl(this);
     if (p->parent) p->parent->RemoveChild(this);
     for (UiWin* child : p->children) child->Private()->parent = nullptr;
     emu::InputRouter::Instance().ForgetControl(this);

@@ -3,6 +3,8 @@
 // Constructing the one global object derived from CMzApp makes it the application that
 // WinMain runs: WinMain calls Init once; 0 ends without a message loop; otherwise Run
 // runs the loop until the quit message, then Done is called and WinMain returns.
+// PreTranslateMessage sees every posted message and timer tick before its window does;
+// non-zero swallows it.
 #pragma once
 
 #include "platform/toolkit/win_api.h"

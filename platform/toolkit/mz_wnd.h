@@ -1,5 +1,14 @@
 // CMzWnd and CMzWndEx: the toolkit's windows. The virtual operations are declared in the
 // platform's slot order; do not reorder them.
+//
+// Every window is a top-level window of the phone's screen; its coordinates are screen
+// coordinates and its handle (m_hWnd) a screen-wide window ID. A window given a parent is
+// owned by it: it stays above its owner, and comes to the front with it. Painting: the
+// window's surface is filled with the window background (0xFFF4F4F4) where it is
+// invalid, then OnPaint (the base calls PaintWin with the client rectangle) paints it and
+// the pixels go to the screen. Invalidated parts are painted by the message loop, or at
+// once by UpdateWindow. Show and hide animations are accepted but not played: the window
+// appears and goes at once.
 #pragma once
 
 #include "platform/toolkit/mz_string.h"
@@ -15,10 +24,14 @@ public:
     CMzWnd(const CMzWnd&) = delete;
     CMzWnd& operator=(const CMzWnd&) = delete;
 
-    // The window class name under which Create registers the window.
+    // The window class name under which Create registers the window ("MzWndClass" unless
+    // overridden).
     virtual LPCWSTR GetMzClassName();
     virtual ~CMzWnd();
-    // Receives every message of the window, the toolkit's notifications included.
+    // Receives every message of the window, the toolkit's notifications included. The
+    // base turns WM_LBUTTON*/WM_MOUSEMOVE (lParam: x, y as signed 16-bit halves), WM_TIMER,
+    // WM_PAINT, WM_SIZE and WM_COMMAND into the handlers below; overrides pass every
+    // message on.
     virtual LRESULT MzDefWndProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnLButtonDblClk(UINT fwKeys, int xPos, int yPos);
     virtual void OnLButtonDown(UINT fwKeys, int xPos, int yPos);
@@ -35,7 +48,10 @@ public:
     virtual BOOL CreateModalDialog(int xPos, int yPos, int nWidth, int nHeight, HWND hwndParent);
     virtual BOOL CreateChildWindow(int xPos, int yPos, int nWidth, int nHeight, HWND hwndParent,
                                    int uID);
-    // Shows the window and runs a nested message loop until EndModal; returns its code.
+    // Shows the window in front and runs a nested message loop until EndModal; hides the
+    // window and returns EndModal's code. Meanwhile only this window and the windows it
+    // owns take input. The quit message or the window's destruction also ends the loop
+    // (result 0 unless EndModal came first); the quit message stays for the outer loops.
     virtual int DoModal(int nFlags = 1);
     virtual void OnPaint(HDC hdc, RECT* prcUpdate);
     virtual void PaintWin(HDC hdc, RECT* prcWin, RECT* prcUpdate);
@@ -53,6 +69,7 @@ public:
 
     HWND m_hWnd = nullptr;
 
+    // Ends this window's DoModal loop with code (kept for nothing when no loop runs).
     void EndModal(int code);
     int GetWidth() const;
     int GetHeight() const;
@@ -74,8 +91,12 @@ private:
     CMzWndPrivate* m_priv;
 };
 
-// A window that hosts UiWin controls: paints them, routes taps and keys to them and
-// passes every timer event of the window to each of them.
+// A window that hosts UiWin controls: paints them in hosting order (later ones on top),
+// routes a press to the visible hosted control under it (coordinates relative to the
+// control; the control keeps the press until release), keys to the focused control
+// (WM_KEYDOWN/WM_KEYUP/WM_CHAR through MzDefWndProc) and passes every timer event of the
+// window to each hosted control's OnTimer. Controls report commands by calling the
+// window's OnControlCommand and notifications through its MzDefWndProc.
 class CMzWndEx : public CMzWnd {
 public:
     CMzWndEx();

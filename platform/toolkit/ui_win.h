@@ -3,6 +3,19 @@
 // A control is placed in its host window's coordinates with SetPos; a control added to a
 // UiScrollWin (AddChild) is placed in the scroll window's content coordinates. The
 // virtual operations are declared in the platform's slot order; do not reorder them.
+//
+// Defaults of the base, which controls build on:
+//   - pointer events go to the visible child under the point (the last added on top),
+//     with coordinates relative to that child; the child keeps the press (moves and
+//     release) until it ends. A disabled child gets nothing;
+//   - OnTimer passes the tick to every child; the host window passes every tick of the
+//     window to every hosted control, so each ignores IDs that are not its own;
+//   - OnPaint calls PaintWin, then paints the visible children clipped to the control;
+//   - Invalidate and Update reach the host window; they do nothing while not hosted;
+//   - SetFocus(true) makes the control its window's focused control (the one keys go
+//     to), telling the previous one OnLostFocus and this one OnFocused;
+//   - press-and-hold, double-tap and drag thresholds: emulator/toolkit/input_router.h.
+// A control's destruction detaches it from its parent, children and window.
 #pragma once
 
 #include "platform/toolkit/mz_string.h"
@@ -100,11 +113,14 @@ public:
     void RemoveChild(UiWin* pChild);
     UiWin* GetParent() const;
 
-    // Gestures.
+    // Gestures. With hold support, a press held SetPressedHoldTime milliseconds (500 by
+    // default; 0 or less restores it) without dragging calls OnPressedHold once.
     void EnablePressedHoldSupport(bool bEnable);
     void SetPressedHoldTime(int milliseconds);
     void EnableDragModeH(bool bEnable);
     void EnableNotifyMessage(bool bEnable);
+    // Of the latest press that reached this control: it came while the control or a
+    // scrollable parent was scrolling; the finger moved beyond the drag threshold.
     bool IsMouseDownAtScrolling() const;
     bool IsMouseMoved() const;
 

@@ -37,12 +37,18 @@ constexpr int SW_SHOW = 5;
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 
-// Repeating window timer: WM_TIMER with the ID every `elapse` milliseconds, delivered to
-// the window's OnTimer. Setting an existing ID again restarts it. Returns the ID, 0 on failure.
+// Repeating window timer: WM_TIMER with the ID every `elapse` milliseconds (10 at least)
+// of the device clock, delivered to the window's OnTimer. Setting an existing ID again
+// restarts it. A loop that falls behind gets one tick, not the missed ones. Only windows
+// of this process; timerProc is not supported (ignored). Returns the ID (1 for ID 0),
+// 0 on failure (null or unknown window).
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// To a window of this process (its MzDefWndProc), or with a null window to the thread
+// (only PreTranslateMessage sees it). FALSE for another process's window.
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Every running loop ends; WinMain returns exitCode.
 void PostQuitMessage(int exitCode);
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
@@ -52,5 +58,6 @@ BOOL UpdateWindow(HWND hwnd);
 // matches any. These are carried out by the screen, without waiting for the window's app.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL IsWindowVisible(HWND hwnd);
+// Non-zero when the window was visible before the call.
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL SetForegroundWindow(HWND hwnd);
