@@ -1,6 +1,8 @@
 // The emulator's controls over the device's state (device_controls.h).
 #include "emulator/device/device_controls.h"
 
+#include "emulator/device/serial_port.h"
+#include "emulator/device/state_file.h"
 #include "platform/os/error.h"
 #include "platform/os/registry.h"
 
@@ -32,6 +34,24 @@ bool ClearShellLockState() {
     LONG rc = RegDeleteValueW(key, kLockValue);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
+bool SetSerialPortPath(std::u16string_view portName, const std::string& ttyPath) {
+    std::optional<std::string> port = SerialPort::PortNameOf(portName);
+    if (!port) return false;
+    if (ttyPath.empty()) return RemoveStateFile("ports/" + *port);
+    return WriteStateFile("ports/" + *port, ttyPath + "\n");
+}
+
+std::optional<std::string> SerialPortPath(std::u16string_view portName) {
+    std::optional<std::string> port = SerialPort::PortNameOf(portName);
+    if (!port) return std::nullopt;
+    std::optional<std::string> text = ReadStateFile("ports/" + *port);
+    if (!text) return std::nullopt;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' '))
+        text->pop_back();
+    if (text->empty()) return std::nullopt;
+    return text;
 }
 
 }  // namespace emu

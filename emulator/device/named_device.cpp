@@ -1,5 +1,7 @@
 #include "emulator/device/named_device.h"
 
+#include "emulator/device/serial_port.h"
+
 namespace emu {
 
 bool IsDeviceName(std::u16string_view name) {
@@ -11,7 +13,8 @@ bool IsDeviceName(std::u16string_view name) {
 
 std::unique_ptr<IoObject> OpenNamedDevice(std::u16string_view name, DWORD access,
                                           DWORD shareMode) {
-    (void)name, (void)access, (void)shareMode;
+    (void)access, (void)shareMode;  // serial ports are exclusive whatever is asked
+    if (SerialPort::PortNameOf(name)) return SerialPort::Open(name);
     SetLastError(ERROR_DEV_NOT_EXIST);
     return nullptr;
 }

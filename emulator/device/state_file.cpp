@@ -1,0 +1,52 @@
+#include "emulator/device/state_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "emulator/device/device_root.h"
+
+namespace emu {
+
+bool WriteStateFile(const std::string& relative, const std::string& text) {
+    std::optional<std::string> dir = EmulatorStateDir();
+    if (!dir) return false;
+    std::string path = *dir + "/" + relative;
+    for (size_t slash = dir->size() + 1; (slash = path.find('/', slash)) != std::string::npos;
+         ++slash) {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    std::string temp = path + ".tmp" + std::to_string(getpid());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+std::optional<std::string> ReadStateFile(const std::string& relative) {
+    std::optional<std::string> dir = EmulatorStateDir();
+    if (!dir) return std::nullopt;
+    int fd = open((*dir + "/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
+bool RemoveStateFile(const std::string& relative) {
+    std::optional<std::string> dir = EmulatorStateDir();
+    if (!dir) return false;
+    return unlink((*dir + "/" + relative).c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace emu
