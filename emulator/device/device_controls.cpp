@@ -54,4 +54,21 @@ std::optional<std::string> SerialPortPath(std::u16string_view portName) {
     return text;
 }
 
+bool SetSwitchGateState(SwitchGateState state) {
+    const char* text = state == SwitchGateState::Open     ? "open\n"
+                       : state == SwitchGateState::Closed ? "closed\n"
+                                                          : "absent\n";
+    return WriteStateFile("devices/switchgate", text);
+}
+
+SwitchGateState GetSwitchGateState() {
+    std::optional<std::string> text = ReadStateFile("devices/switchgate");
+    // Nothing set: the gate is there and lets pictures change, as on a phone whose
+    // driver never holds them.
+    if (!text) return SwitchGateState::Open;
+    if (text->rfind("closed", 0) == 0) return SwitchGateState::Closed;
+    if (text->rfind("absent", 0) == 0) return SwitchGateState::Absent;
+    return SwitchGateState::Open;
+}
+
 }  // namespace emu
