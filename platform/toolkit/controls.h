@@ -144,13 +144,16 @@ private:
 // textLeft and the box shows the row's image fitted with its proportions kept (a grey
 // tile when the row has none); otherwise the texts start at their own x.
 // The defaults (GetListItemAttribute of a new list) suit a 72-pixel row: a 56 x 56 box
-// at (8, 8), texts from x 76, the first text in y 4..36, the second in y 36..64.
+// at (8, 8), text boxes from x 76, the first text in y 4..36, the second in y 36..64.
+// For a 120-pixel row, words 20 and 21 set to 110, 22 and 23 to 5 and 24 to 120 give a
+// 110 x 110 box 5 pixels in from the row's corner with the texts to its right; adding 40
+// to words 2 and 6 moves the texts 40 pixels lower (y 44..76 and 76..104).
 struct ItemAttribute {
-    int32_t textFirstX;       // word 1 (16)
+    int32_t textFirstX;       // word 1 (6)
     int32_t textFirstY;       // word 2 (4)
     int32_t textFirstWidth;   // word 3 (0: to the row's right edge less the padding)
     int32_t textFirstHeight;  // word 4 (32)
-    int32_t textSecondX;      // word 5 (16)
+    int32_t textSecondX;      // word 5 (6)
     int32_t textSecondY;      // word 6 (36)
     int32_t textSecondWidth;  // word 7 (0)
     int32_t textSecondHeight; // word 8 (28)
@@ -170,7 +173,8 @@ struct ItemAttribute {
     int32_t imageX;           // word 22 (8)
     int32_t imageY;           // word 23 (8)
     int32_t textLeft;         // word 24: where the texts start when there is an image box (76)
-    int32_t reservedB[25];    // words 25 to 49 (0)
+    int32_t textIndent;       // word 25: space between a text box's left edge and its text (10)
+    int32_t reservedB[24];    // words 26 to 49 (0)
 
     // Word n, counted from 1 (1..49).
     int32_t& Word(int n) { return reinterpret_cast<int32_t*>(this)[n - 1]; }

@@ -52,6 +52,11 @@ bool IsWide(char16_t c) {
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x3000 && c <= 0x303F);
 }
 
+// Closing punctuation never starts a line.
+bool IsClosing(char16_t c) {
+    return std::u16string_view(u"，。、；：！？）》」』】,.;:!?)").find(c) != std::u16string_view::npos;
+}
+
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 }  // namespace
@@ -70,6 +75,7 @@ std::vector<std::u16string> WrapText(std::u16string_view text, int size, int wid
                 break;
             }
             auto breakBefore = [&](size_t i) {
+                if (IsClosing(para[i])) return false;
                 return para[i] == u' ' || IsWide(para[i]) || (i > 0 && IsWide(para[i - 1]));
             };
             size_t end = pos, lastBreak = std::u16string_view::npos;

@@ -155,6 +155,19 @@ public:
         SetTimer(m_hWnd, kWatchTimer, kWatchMs, nullptr);
         return TRUE;
     }
+    // The keypad is the front window while it shows, so the screen's keys come here: they
+    // belong to the field it serves.
+    LRESULT MzDefWndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        UiSingleLineEdit* t = SoftKeypad::Instance().Target();
+        if (t && (message == WM_CHAR || message == WM_KEYDOWN || message == WM_KEYUP)) {
+            int r = message == WM_CHAR    ? t->OnChar(static_cast<WCHAR>(wParam), lParam)
+                    : message == WM_KEYUP ? t->OnKeyUp(static_cast<int>(wParam), static_cast<DWORD>(lParam))
+                                          : t->OnKeyDown(static_cast<int>(wParam), static_cast<DWORD>(lParam));
+            t->Update();
+            return r;
+        }
+        return CMzWndEx::MzDefWndProc(message, wParam, lParam);
+    }
     void OnTimer(UINT_PTR id) override {
         if (id == kWatchTimer) SoftKeypad::Instance().Watch();
     }

@@ -24,11 +24,11 @@ constexpr UINT kFlingTickMs = 16;
 
 ItemAttribute DefaultAttribute() {
     ItemAttribute a{};
-    a.textFirstX = 16;
+    a.textFirstX = 6;
     a.textFirstY = 4;
     a.textFirstWidth = 0;
     a.textFirstHeight = 32;
-    a.textSecondX = 16;
+    a.textSecondX = 6;
     a.textSecondY = 36;
     a.textSecondWidth = 0;
     a.textSecondHeight = 28;
@@ -48,6 +48,7 @@ ItemAttribute DefaultAttribute() {
     a.imageX = 8;
     a.imageY = 8;
     a.textLeft = 76;
+    a.textIndent = 10;
     return a;
 }
 
@@ -235,8 +236,9 @@ namespace {
 RECT TextBox(const ItemAttribute& a, bool imageBox, int x, int y, int w, int h, int rowLeft, int rowTop,
              int rowRight) {
     int left = rowLeft + (imageBox ? a.textLeft : x);
+    int indent = std::max(0, a.textIndent);
     int right = w > 0 ? left + w : rowRight - a.paddingRight;
-    return {left, rowTop + y, std::max(left, right), rowTop + y + h};
+    return {left + indent, rowTop + y, std::max(left + indent, right), rowTop + y + h};
 }
 
 }  // namespace
