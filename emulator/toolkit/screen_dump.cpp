@@ -17,7 +17,11 @@ std::string TypeName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    std::string out = status == 0 && name ? std::string(name.get()) : std::string(type.name());
+    // Classes local to a source file keep their plain name.
+    const std::string anon = "(anonymous namespace)::";
+    for (size_t at; (at = out.find(anon)) != std::string::npos;) out.erase(at, anon.size());
+    return out;
 }
 
 std::string Utf8(std::u16string_view text) {

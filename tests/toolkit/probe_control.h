@@ -1,6 +1,7 @@
 // A control that records what reaches it, for the toolkit's tests.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 

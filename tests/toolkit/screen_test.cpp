@@ -1,0 +1,199 @@
+// The in-process screen: z-order with owned windows, bring-to-front, window search and
+// show, painting of hosted controls, immediate repaint.
+#include <memory>
+
+#include "emulator/toolkit/mz_wnd_private.h"
+#include "platform/toolkit/mz_wnd.h"
+#include "platform/toolkit/surface.h"
+#include "platform/toolkit/win_api.h"
+#include "tests/toolkit/toolkit_fixture.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+// Fills its rectangle with one colour.
+class ColourControl : public UiWin {
+public:
+    uint32_t colour = kRed;
+    int paints = 0;
+    void PaintWin(HDC hdc, RECT* rc) override {
+        ++paints;
+        hdc->FillRect(*rc, colour);
+    }
+};
+
+// A window entirely of one colour, with its own class name.
+class ColourWnd : public CMzWndEx {
+public:
+    ColourWnd(uint32_t c, LPCWSTR name) : m_name(name) { fill.colour = c; }
+    LPCWSTR GetMzClassName() override { return m_name; }
+    BOOL OnInitDialog() override {
+        if (!CMzWndEx::OnInitDialog()) return FALSE;
+        ++inits;
+        fill.SetPos(0, 0, GetWidth(), GetHeight());
+        AddUiWin(&fill);
+        return TRUE;
+    }
+    ColourControl fill;
+    int inits = 0;
+
+private:
+    LPCWSTR m_name;
+};
+
+using ScreenTest = ToolkitTest;
+
+TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
+    ColourWnd owner(kRed, u"COwnerWnd"), owned(kGreen, u"COwnedWnd"), other(kBlue, u"COtherWnd");
+    owner.Create(0, 0, 480, 720);
+    owned.Create(0, 300, 480, 420, owner.m_hWnd, 0, WS_POPUP);
+    other.Create(0, 0, 480, 720);
+    owner.Show();
+    owned.Show();
+    other.Show();
+    EXPECT_EQ(screen.Pixel(10, 10), kBlue);
+    EXPECT_EQ(screen.FrontWindow(), &other);
+
+    ASSERT_TRUE(SetForegroundWindow(owner.m_hWnd));
+    EXPECT_EQ(screen.Pixel(10, 10), kRed);
+    EXPECT_EQ(screen.Pixel(10, 400), kGreen);  // the owned window came along, above
+    EXPECT_EQ(screen.Screen().FrontToBack(),
+              (std::vector<uint32_t>{CMzWndPrivate::ToId(owned.m_hWnd),
+                                     CMzWndPrivate::ToId(owner.m_hWnd),
+                                     CMzWndPrivate::ToId(other.m_hWnd)}));
+    EXPECT_EQ(owner.inits + owned.inits + other.inits, 3);
+}
+
+TEST_F(ScreenTest, ClosingTheFrontWindowShowsWhatWasUnder) {
+    ColourWnd back(kRed, u"CBackWnd"), front(kBlue, u"CFrontWnd");
+    back.Create(0, 0, 480, 720);
+    front.Create(0, 0, 480, 720);
+    back.Show();
+    front.Show();
+    EXPECT_EQ(screen.Pixel(200, 200), kBlue);
+    front.DestroyWindow();
+    EXPECT_EQ(screen.Pixel(200, 200), kRed);
+    back.Show(false);
+    EXPECT_EQ(screen.Pixel(200, 200), 0xFF000000u);  // no window: black
+}
+
+TEST_F(ScreenTest, FindShowAndVisibility) {
+    ColourWnd wnd(kRed, u"CMainWnd");
+    wnd.Create(0, 0, 480, 720);
+    wnd.SetWindowTextW(u"照片");
+    HWND found = FindWindowW(u"CMainWnd", nullptr);
+    EXPECT_EQ(found, wnd.m_hWnd);
+    EXPECT_EQ(FindWindowW(nullptr, u"照片"), wnd.m_hWnd);
+    EXPECT_EQ(FindWindowW(u"CMainWnd", u"别的"), nullptr);
+    EXPECT_EQ(FindWindowW(u"CNoSuchWnd", nullptr), nullptr);
+
+    EXPECT_FALSE(IsWindowVisible(found));
+    ShowWindow(found, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(found));
+    screen.RunUntilIdle();
+    EXPECT_TRUE(wnd.IsVisible());  // the window heard of it
+    EXPECT_EQ(screen.Pixel(1, 1), kRed);
+    ShowWindow(found, SW_HIDE);
+    screen.RunUntilIdle();
+    EXPECT_FALSE(wnd.IsVisible());
+    EXPECT_FALSE(IsWindowVisible(nullptr));
+}
+
+TEST_F(ScreenTest, ControlsPaintInWindowCoordinatesClippedToTheirParent) {
+    CMzWndEx wnd;
+    ColourControl box, child;
+    wnd.Create(0, 52, 480, 668);  // below the status bar
+    box.colour = kRed;
+    box.SetPos(100, 100, 100, 100);
+    child.colour = kBlue;
+    child.SetPos(50, 50, 200, 200);  // reaches out of the box: clipped to it
+    box.AddChild(&child);
+    wnd.AddUiWin(&box);
+    wnd.Show();
+    EXPECT_EQ(screen.Pixel(120, 172), kRed);   // box (20, 20)
+    EXPECT_EQ(screen.Pixel(160, 212), kBlue);  // child (10, 10)
+    EXPECT_EQ(screen.Pixel(199, 251), kBlue);
+    EXPECT_EQ(screen.Pixel(210, 262), 0xFFF4F4F4u);  // the window background, not child
+    EXPECT_EQ(screen.Pixel(10, 10), 0xFF000000u);    // above the window
+}
+
+TEST_F(ScreenTest, InvalidateThenUpdateWindowRepaintsAtOnce) {
+    ColourWnd wnd(kRed, u"CWnd");
+    wnd.Create(0, 0, 480, 720);
+    wnd.Show();
+    screen.RunUntilIdle();
+    int paints = wnd.fill.paints;
+    wnd.fill.colour = kGreen;
+    wnd.Invalidate(nullptr, FALSE);
+    wnd.UpdateWindow();
+    // Straight from the screen, without running the loop.
+    EXPECT_EQ(screen.Screen().Compose().Pixel(5, 5), kGreen);
+    EXPECT_EQ(wnd.fill.paints, paints + 1);
+    screen.RunUntilIdle();
+    EXPECT_EQ(wnd.fill.paints, paints + 1);  // nothing left to paint
+}
+
+TEST_F(ScreenTest, ControlUpdateRepaintsOnlyItsPart) {
+    CMzWndEx wnd;
+    ColourControl left, right;
+    wnd.Create(0, 0, 480, 720);
+    left.SetPos(0, 0, 240, 100);
+    right.SetPos(240, 0, 240, 100);
+    wnd.AddUiWin(&left);
+    wnd.AddUiWin(&right);
+    wnd.Show();
+    screen.RunUntilIdle();
+    int leftPaints = left.paints;
+    right.colour = kBlue;
+    right.Invalidate();
+    right.Update();
+    EXPECT_EQ(screen.Screen().Compose().Pixel(300, 50), kBlue);
+    EXPECT_EQ(left.paints, leftPaints);
+}
+
+TEST_F(ScreenTest, WindowBitmapHoldsTheWindowsPixels) {
+    ColourWnd wnd(kGreen, u"CWnd");
+    wnd.Create(0, 0, 200, 100);
+    std::unique_ptr<Surface> all(wnd.GetWindowBitmap());
+    ASSERT_EQ(all->Width(), 200);
+    EXPECT_EQ(all->Pixel(199, 99), kGreen);
+    RECT part = {10, 10, 30, 20};
+    std::unique_ptr<Surface> some(wnd.GetWindowBitmap(&part));
+    EXPECT_EQ(some->Width(), 20);
+    EXPECT_EQ(some->Height(), 10);
+}
+
+TEST_F(ScreenTest, GeometryOfTheWindow) {
+    CMzWndEx wnd;
+    wnd.Create(0, 52, 480, 668);
+    EXPECT_EQ(wnd.GetWidth(), 480);
+    EXPECT_EQ(wnd.GetHeight(), 668);
+    RECT rc;
+    wnd.MzGetClientRect(&rc);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.right, 480);
+    EXPECT_EQ(rc.bottom, 668);
+    EXPECT_FALSE(wnd.Create(0, 0, 10, 10));  // only once
+}
+
+TEST_F(ScreenTest, SavesTheScreenAsPng) {
+    ColourWnd wnd(kRed, u"CWnd");
+    wnd.Create(0, 0, 480, 720);
+    wnd.Show();
+    std::string path = ::testing::TempDir() + "toolkit_screen.png";
+    ASSERT_TRUE(screen.SavePng(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char sig[8] = {};
+    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(sig[1], 'P');
+    EXPECT_EQ(sig[2], 'N');
+}
+
+}  // namespace
