@@ -1,0 +1,343 @@
+// The main window: the form, the validation of the four fields, the preview and exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/main_wnd.h"
+#include "platform/widget_host/ui_widget.h"
+#include "tests/config/config_fixture.h"
+
+namespace {
+
+using configtest::ConfigTest;
+using configtest::ReadBytes;
+using configtest::Utf16File;
+
+constexpr DWORD kEdits[] = {MAINWND_ID_CELLS_ACROSS, MAINWND_ID_CELLS_DOWN, MAINWND_ID_BORDER,
+                            MAINWND_ID_PERIOD};
+
+class MainWndTest : public ConfigTest {
+protected:
+    void Open() {
+        m_area = MzGetWorkArea();
+        ASSERT_TRUE(m_wnd.Create(m_area.left, m_area.top, m_area.right - m_area.left,
+                                 m_area.bottom - m_area.top, nullptr, 0, 0, 0));
+        m_wnd.Show(true, true);
+        m_screen.Advance(1000);
+    }
+    // Installs a library as the device's widget library.
+    void InstallWidgetLibrary(const char* hostFile) {
+        std::filesystem::copy_file(hostFile, m_photoDir / "Lumenframe.dll",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    bool InstallRealWidget() {
+#ifdef LUMENFRAME_WIDGET_LIBRARY
+        InstallWidgetLibrary(LUMENFRAME_WIDGET_LIBRARY);
+        return true;
+#else
+        return false;
+#endif
+    }
+    void PressPreview(std::vector<std::u16string>* boxes, int expectedBoxes) {
+        for (int i = 0; i < expectedBoxes; ++i) AnswerMessageBox(boxes);
+        ASSERT_TRUE(m_screen.TapText(m_wnd.IsPreviewing() ? u"返回" : u"预览"));
+        m_screen.RunUntilIdle();
+    }
+    RECT Rect(int x, int y, int w, int h) const {
+        return RECT{m_area.left + x, m_area.top + y, m_area.left + x + w, m_area.top + y + h};
+    }
+    int W() const { return m_area.right - m_area.left; }
+    int H() const { return m_area.bottom - m_area.top; }
+
+    RECT m_area{};
+    CMainWnd m_wnd;
+};
+
+void ExpectRect(const RECT& actual, const RECT& expected, const char* what) {
+    EXPECT_EQ(actual.left, expected.left) << what;
+    EXPECT_EQ(actual.top, expected.top) << what;
+    EXPECT_EQ(actual.right, expected.right) << what;
+    EXPECT_EQ(actual.bottom, expected.bottom) << what;
+}
+
+bool HasText(const emu::DumpControl& c, const std::u16string& text) {
+    for (const std::u16string& t : c.texts)
+        if (t == text) return true;
+    return false;
+}
+
+TEST_F(MainWndTest, FormShowsLoadedValuesInItsLayout) {
+    // Values the preview would refuse still show as loaded; cells arrive held to 1..4.
+    WriteSettings({u"[setting]", u"xGrid=9", u"yGrid=1", u"inflate=150", u"period=3",
+                   u"[photo]", u"total=3"});
+    Open();
+    Screenshot("config_form");
+
+    struct Expect {
+        DWORD id;
+        RECT rect;
+        std::vector<std::u16string> texts;
+    };
+    const Expect expects[] = {
+        {MAINWND_ID_SCROLL, Rect(0, 0, W(), H() - 65), {}},
+        {MAINWND_ID_CELLS_ACROSS, Rect(40, 52, W() - 80, 48), {u"宽度格数", u"4"}},
+        {MAINWND_ID_CELLS_DOWN, Rect(40, 110, W() - 80, 48), {u"高度格数", u"1"}},
+        {MAINWND_ID_BORDER, Rect(40, 168, W() - 80, 48), {u"边框大小", u"150"}},
+        {MAINWND_ID_PERIOD, Rect(40, 226, W() - 80, 48), {u"切换间隔", u"3"}},
+        {MAINWND_ID_PHOTO_LIST, Rect(40, 284, W() - 80, 70), {u"图片列表--->", u"当前共有3 张"}},
+        {MAINWND_ID_TOOLBAR, Rect(0, H() - 65, W(), 65), {u"退出", u"关于", u"预览"}},
+    };
+    for (const Expect& e : expects) {
+        std::optional<emu::DumpControl> c = DumpOf(m_wnd, e.id);
+        ASSERT_TRUE(c.has_value()) << e.id;
+        ExpectRect(c->rect, e.rect, std::to_string(e.id).c_str());
+        for (const std::u16string& t : e.texts)
+            EXPECT_TRUE(HasText(*c, t)) << e.id << " lacks " << emu::Utf8(t);
+    }
+    // The caption is the first child of the scroll window, at its top.
+    std::optional<emu::test::FoundText> caption = m_screen.FindText(u"照片插件配置 v0.7.4");
+    ASSERT_TRUE(caption.has_value());
+    EXPECT_EQ(caption->control.type, "UiCaption");
+    ExpectRect(caption->rect, Rect(0, 0, W(), 42), "caption");
+
+    auto* border = dynamic_cast<UiSingleLineEdit*>(FindControl(m_wnd, MAINWND_ID_BORDER));
+    auto* period = dynamic_cast<UiSingleLineEdit*>(FindControl(m_wnd, MAINWND_ID_PERIOD));
+    auto* across = dynamic_cast<UiSingleLineEdit*>(FindControl(m_wnd, MAINWND_ID_CELLS_ACROSS));
+    ASSERT_TRUE(border && period && across);
+    EXPECT_EQ(std::u16string(border->GetTip().C_Str()), u"0为不显示");
+    EXPECT_EQ(std::u16string(period->GetTip().C_Str()), u"0为不切换");
+    EXPECT_EQ(std::u16string(across->GetTip().C_Str()), u"");
+    auto* list = dynamic_cast<UiButtonEx*>(FindControl(m_wnd, MAINWND_ID_PHOTO_LIST));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetButtonType(), 263);
+}
+
+TEST_F(MainWndTest, WithoutSettingsFileTheSamplePictureCounts) {
+    Open();
+    std::optional<emu::DumpControl> c = DumpOf(m_wnd, MAINWND_ID_PHOTO_LIST);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_TRUE(HasText(*c, u"当前共有1 张"));
+}
+
+// One field typed, the other three left at their valid defaults (2, 2, 0, 0).
+struct FieldCase {
+    DWORD id;
+    const char16_t* typed;
+    int stored;  // the field's value in the settings afterwards
+    bool accepted;
+};
+
+class FieldValidation : public MainWndTest, public ::testing::WithParamInterface<FieldCase> {};
+
+int SettingOf(DWORD id) {
+    switch (id) {
+    case MAINWND_ID_CELLS_ACROSS: return g_widgetConfig.cellsAcross;
+    case MAINWND_ID_CELLS_DOWN: return g_widgetConfig.cellsDown;
+    case MAINWND_ID_BORDER: return g_widgetConfig.borderWidth;
+    default: return g_widgetConfig.switchPeriod;
+    }
+}
+
+std::u16string MessageOf(DWORD id) {
+    switch (id) {
+    case MAINWND_ID_CELLS_ACROSS: return u"宽度格数（1~4)";
+    case MAINWND_ID_CELLS_DOWN: return u"高度格数（1~4)";
+    case MAINWND_ID_BORDER: return u"边框大小（0~100）";
+    default: return u"切换间隔只能是 0（不切换），或大于5";
+    }
+}
+
+TEST_P(FieldValidation, AcceptsOrRejectsWithItsMessage) {
+    const FieldCase c = GetParam();
+    Open();
+    TypeIntoField(m_wnd, c.id, c.typed);
+    // No widget library is installed: an accepted form goes on to the save and the load.
+    std::vector<std::u16string> boxes;
+    PressPreview(&boxes, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], c.accepted ? u"无法加载插件预览" : MessageOf(c.id));
+    EXPECT_EQ(SettingOf(c.id), c.stored);
+    EXPECT_EQ(std::filesystem::exists(ConfigPath()), c.accepted);
+    EXPECT_FALSE(m_wnd.IsPreviewing());
+    // The form keeps the typed text for correction.
+    auto* edit = FindControl(m_wnd, c.id);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(std::u16string(edit->GetText().C_Str()), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldValidation,
+    ::testing::Values(FieldCase{MAINWND_ID_PERIOD, u"0", 0, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"5", 0, false},
+                      FieldCase{MAINWND_ID_PERIOD, u"4", 0, false},
+                      FieldCase{MAINWND_ID_PERIOD, u"1", 0, false},
+                      FieldCase{MAINWND_ID_PERIOD, u"6", 6, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"-1", 0, false},
+                      FieldCase{MAINWND_ID_BORDER, u"0", 0, true},
+                      FieldCase{MAINWND_ID_BORDER, u"100", 100, true},
+                      FieldCase{MAINWND_ID_BORDER, u"101", 0, false},
+                      FieldCase{MAINWND_ID_BORDER, u"-1", 0, false},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"0", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"abc", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"3abc", 3, true},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"5", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_DOWN, u"4", 4, true},
+                      FieldCase{MAINWND_ID_CELLS_DOWN, u"0", 2, false}));
+
+TEST_F(MainWndTest, OneMessagePerRejectedFieldInFormOrderAndNothingSaved) {
+    WriteSettings({u"[setting]", u"xGrid=3", u"yGrid=1", u"inflate=7", u"period=10"});
+    const std::string before = ReadBytes(ConfigPath());
+    Open();
+    TypeIntoField(m_wnd, MAINWND_ID_PERIOD, u"5");
+    TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"0");
+    TypeIntoField(m_wnd, MAINWND_ID_BORDER, u"20");
+    std::vector<std::u16string> boxes;
+    PressPreview(&boxes, 2);
+    EXPECT_EQ(boxes, (std::vector<std::u16string>{u"宽度格数（1~4)",
+                                                  u"切换间隔只能是 0（不切换），或大于5"}));
+    EXPECT_EQ(ReadBytes(ConfigPath()), before);
+    // Rejected fields keep their earlier values; the accepted one is taken over.
+    EXPECT_EQ(g_widgetConfig.cellsAcross, 3);
+    EXPECT_EQ(g_widgetConfig.borderWidth, 20);
+    EXPECT_EQ(g_widgetConfig.switchPeriod, 10);
+    EXPECT_FALSE(m_wnd.IsPreviewing());
+    auto* toolbar = dynamic_cast<UiToolbar_Text*>(FindControl(m_wnd, MAINWND_ID_TOOLBAR));
+    ASSERT_TRUE(toolbar);
+    EXPECT_TRUE(toolbar->IsButtonEnabled(2));
+    EXPECT_EQ(std::u16string(toolbar->GetButtonText(2).C_Str()), u"预览");
+}
+
+TEST_F(MainWndTest, PreviewStartWritesTheSettingsFile) {
+    Open();
+    TypeIntoField(m_wnd, MAINWND_ID_BORDER, u"10");
+    TypeIntoField(m_wnd, MAINWND_ID_PERIOD, u"15");
+    std::vector<std::u16string> boxes;
+    PressPreview(&boxes, InstallRealWidget() ? 0 : 1);
+    EXPECT_EQ(ReadBytes(ConfigPath()),
+              Utf16File({u"[setting]", u"period=15", u"inflate=10", u"yGrid=2", u"xGrid=2",
+                         u"[photo]", u"phone0=", u"path0=\\widgets\\photo\\sample\\photo.png",
+                         u"total=1"}));
+}
+
+TEST_F(MainWndTest, MissingWidgetLibraryBringsTheFormBack) {
+    struct Case {
+        const char* name;
+        const char* library;  // null: none installed
+    };
+    const Case cases[] = {
+        {"absent", nullptr},
+        {"without export", LUMENFRAME_NO_EXPORT_LIBRARY},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.library) InstallWidgetLibrary(c.library);
+        std::vector<std::u16string> boxes;
+        PressPreview(&boxes, 1);
+        EXPECT_EQ(boxes, std::vector<std::u16string>{u"无法加载插件预览"});
+        EXPECT_FALSE(m_wnd.IsPreviewing());
+        EXPECT_EQ(m_wnd.PreviewWidget(), nullptr);
+        EXPECT_TRUE(DumpOf(m_wnd, MAINWND_ID_SCROLL).has_value());
+        EXPECT_TRUE(DumpOf(m_wnd, MAINWND_ID_CELLS_ACROSS).has_value());
+        auto* toolbar = dynamic_cast<UiToolbar_Text*>(FindControl(m_wnd, MAINWND_ID_TOOLBAR));
+        ASSERT_TRUE(toolbar);
+        EXPECT_TRUE(toolbar->IsButtonEnabled(2));
+        EXPECT_EQ(std::u16string(toolbar->GetButtonText(2).C_Str()), u"预览");
+    }
+}
+
+TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
+    if (!InstallRealWidget()) GTEST_SKIP() << "the widget library is not built";
+    Open();
+    std::vector<std::u16string> boxes;
+    PressPreview(&boxes, 0);
+    ASSERT_TRUE(m_wnd.IsPreviewing());
+    UiWidget* widget = m_wnd.PreviewWidget();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->GetPosX(), 0);
+    EXPECT_EQ(widget->GetPosY(), 0);
+    EXPECT_EQ(widget->GetWidth(), 232);
+    EXPECT_EQ(widget->GetHeight(), 276);
+    EXPECT_EQ(widget->GetParentWnd(), m_wnd.m_hWnd);
+    EXPECT_FALSE(DumpOf(m_wnd, MAINWND_ID_SCROLL).has_value());
+    std::optional<emu::DumpControl> toolbar = DumpOf(m_wnd, MAINWND_ID_TOOLBAR);
+    ASSERT_TRUE(toolbar.has_value());
+    ExpectRect(toolbar->rect, Rect(0, H() - 65, W(), 65), "toolbar");
+    EXPECT_TRUE(HasText(*toolbar, u"返回"));
+    Screenshot("config_preview");
+
+    PressPreview(&boxes, 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(m_wnd.IsPreviewing());
+    EXPECT_EQ(m_wnd.PreviewWidget(), nullptr);
+    std::optional<emu::DumpControl> scroll = DumpOf(m_wnd, MAINWND_ID_SCROLL);
+    ASSERT_TRUE(scroll.has_value());
+    ExpectRect(scroll->rect, Rect(0, 0, W(), H() - 65), "scroll");
+    UiWin* scrollWin = FindControl(m_wnd, MAINWND_ID_SCROLL);
+    ASSERT_TRUE(scrollWin);
+    EXPECT_EQ(scrollWin->CalcContentTopPosV(), 0);
+    toolbar = DumpOf(m_wnd, MAINWND_ID_TOOLBAR);
+    ASSERT_TRUE(toolbar.has_value());
+    EXPECT_TRUE(HasText(*toolbar, u"预览"));
+}
+
+TEST_F(MainWndTest, SecondPreviewSizesFromTheCountsTheFirstStartLoaded) {
+    if (!InstallRealWidget()) GTEST_SKIP() << "the widget library is not built";
+    Open();
+    std::vector<std::u16string> boxes;
+    PressPreview(&boxes, 0);
+    ASSERT_NE(m_wnd.PreviewWidget(), nullptr);
+    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 232);
+    PressPreview(&boxes, 0);
+    TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"3");
+    PressPreview(&boxes, 0);
+    ASSERT_NE(m_wnd.PreviewWidget(), nullptr);
+    // The library stayed loaded: its settings still hold the first start's 2 x 2.
+    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 232);
+    PressPreview(&boxes, 0);
+    PressPreview(&boxes, 0);
+    ASSERT_NE(m_wnd.PreviewWidget(), nullptr);
+    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 348);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWndTest, ExitFromTheFormQuitsAtOnce) {
+    Open();
+    TypeIntoField(m_wnd, MAINWND_ID_BORDER, u"50");
+    ASSERT_TRUE(m_screen.TapText(u"退出"));
+    EXPECT_TRUE(emu::MessageLoop::Instance().QuitPending());
+    EXPECT_EQ(emu::MessageLoop::Instance().ExitCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+    EXPECT_EQ(g_widgetConfig.borderWidth, 0);
+    emu::MessageLoop::Instance().ConsumeQuit();
+}
+
+TEST_F(MainWndTest, ExitFromThePreviewRemindsFirst) {
+    if (!InstallRealWidget()) GTEST_SKIP() << "the widget library is not built";
+    Open();
+    std::vector<std::u16string> boxes;
+    PressPreview(&boxes, 0);
+    ASSERT_TRUE(m_wnd.IsPreviewing());
+    AnswerMessageBox(&boxes);
+    ASSERT_TRUE(m_screen.TapText(u"退出"));
+    EXPECT_EQ(boxes, std::vector<std::u16string>{u"如果您改变了插件大小，请重新加载插件。"});
+    EXPECT_TRUE(emu::MessageLoop::Instance().QuitPending());
+    emu::MessageLoop::Instance().ConsumeQuit();
+    // The widget is still hosted; the window's destructor ends and deletes it.
+    EXPECT_NE(m_wnd.PreviewWidget(), nullptr);
+}
+
+TEST_F(MainWndTest, AboutNamesTheAuthors) {
+    Open();
+    std::vector<std::u16string> boxes;
+    AnswerMessageBox(&boxes);
+    ASSERT_TRUE(m_screen.TapText(u"关于"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"Lumenframe 开发组"), std::u16string::npos);
+    EXPECT_FALSE(emu::MessageLoop::Instance().QuitPending());
+}
+
+}  // namespace

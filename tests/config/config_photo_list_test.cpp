@@ -1,0 +1,295 @@
+// The picture list window and the number editor, opened from the main window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/input_wnd.h"
+#include "config/main_wnd.h"
+#include "config/photo_list_wnd.h"
+#include "tests/config/config_fixture.h"
+
+namespace {
+
+using configtest::ConfigTest;
+using configtest::ReadBytes;
+using configtest::Utf16File;
+using configtest::WriteSolidPng;
+
+class PhotoListTest : public ConfigTest {
+protected:
+    void SetUp() override {
+        m_area = MzGetWorkArea();
+        ASSERT_TRUE(m_main.Create(m_area.left, m_area.top, m_area.right - m_area.left,
+                                  m_area.bottom - m_area.top, nullptr, 0, 0, 0));
+        m_main.Show(true, false);
+        m_screen.RunUntilIdle();
+    }
+    // The settings with n pictures under \Disk\photo, all keys present.
+    std::vector<std::u16string> SettingsLines(const std::vector<std::u16string>& paths,
+                                              const std::vector<std::u16string>& phones) {
+        std::vector<std::u16string> lines = {u"[setting]", u"xGrid=2", u"yGrid=2",
+                                             u"inflate=0", u"period=0", u"[photo]"};
+        lines.push_back(u"total=" + Num(paths.size()));
+        for (size_t i = 0; i < paths.size(); ++i) {
+            lines.push_back(u"path" + Num(i) + u"=" + paths[i]);
+            lines.push_back(u"phone" + Num(i) + u"=" + phones[i]);
+        }
+        return lines;
+    }
+    static std::u16string Num(size_t n) {
+        std::u16string s;
+        do {
+            s.insert(s.begin(), static_cast<char16_t>(u'0' + n % 10));
+            n /= 10;
+        } while (n);
+        return s;
+    }
+    // Opens the list from the main window; `inside` runs in its modal loop and must end
+    // it (Back). Returns the main window's count text afterwards.
+    void RunList(std::function<void(CPhotoListWnd&)> inside) {
+        m_screen.WhenIdle([this, inside] {
+            auto* list = dynamic_cast<CPhotoListWnd*>(m_screen.FrontWindow());
+            ASSERT_NE(list, nullptr) << "the picture list is not in front";
+            inside(*list);
+        });
+        ASSERT_TRUE(m_screen.TapText(u"图片列表--->"));
+        m_screen.RunUntilIdle();
+    }
+    std::u16string CountText() {
+        auto* button = dynamic_cast<UiButtonEx*>(FindControl(m_main, MAINWND_ID_PHOTO_LIST));
+        return button ? std::u16string(button->GetText3().C_Str()) : u"?";
+    }
+    POINT RowCentre(int row) const {
+        return {m_area.left + 200, m_area.top + row * 120 + 60};
+    }
+    void TapRow(int row) {
+        const POINT p = RowCentre(row);
+        EXPECT_TRUE(m_screen.Tap(p.x, p.y));
+    }
+    // Queues the editor's part: checks its text, then types / presses as given.
+    void ScriptEditor(const std::u16string& expectText, std::function<void(CInputWnd&)> act) {
+        m_screen.WhenIdle([this, expectText, act] {
+            auto* input = WindowOfType<CInputWnd>();
+            ASSERT_NE(input, nullptr) << "the number editor is not in front";
+            auto* edit = FindControl(*input, INPUTWND_ID_EDIT);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(std::u16string(edit->GetText().C_Str()), expectText);
+            act(*input);
+        });
+    }
+    std::vector<std::u16string> Column(CPhotoListWnd& list, bool phones) {
+        std::vector<std::u16string> out;
+        for (int i = 0; i < list.List().GetItemCount(); ++i) {
+            ListItemEx* row = list.List().GetItem(i);
+            out.push_back((phones ? row->m_textFirst : row->m_textSecond).C_Str());
+        }
+        return out;
+    }
+    std::string PngPath(const std::string& name) { return "Disk/photo/" + name; }
+
+    RECT m_area{};
+    CMainWnd m_main;
+};
+
+TEST_F(PhotoListTest, RowsFollowTheSettingsWithTheirThumbnails) {
+    WriteSolidPng(Host(PngPath("a.png")), 64, 48, 0xFFFF0000);
+    WriteSolidPng(Host(PngPath("b.png")), 40, 40, 0xFF00FF00);
+    const std::vector<std::u16string> paths = {u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\gone.jpg",
+                                               u"\\Disk\\photo\\b.png", u"\\Disk\\photo\\a.png"};
+    const std::vector<std::u16string> phones = {u"111", u"", u"333", u"444"};
+    WriteSettings(SettingsLines(paths, phones));
+    const std::string before = ReadBytes(ConfigPath());
+    RunList([&](CPhotoListWnd& list) {
+        EXPECT_EQ(Column(list, false), paths);
+        EXPECT_EQ(Column(list, true), phones);
+        UiListEx& rows = list.List();
+        ASSERT_EQ(rows.GetItemCount(), 4);
+        EXPECT_NE(rows.GetItem(0)->m_pImage, nullptr);
+        EXPECT_EQ(rows.GetItem(1)->m_pImage, nullptr);
+        EXPECT_NE(rows.GetItem(2)->m_pImage, nullptr);
+        // The same path twice: two rows, each with its own thumbnail.
+        EXPECT_NE(rows.GetItem(3)->m_pImage, nullptr);
+        EXPECT_NE(rows.GetItem(3)->m_pImage, rows.GetItem(0)->m_pImage);
+        EXPECT_EQ(rows.GetItem(0)->m_pImage->GetImageWidth(), 64);
+        EXPECT_EQ(rows.GetItemHeight(), 120);
+        const ItemAttribute attr = rows.GetListItemAttribute();
+        EXPECT_EQ(attr.imageWidth, 110);
+        EXPECT_EQ(attr.imageHeight, 110);
+        EXPECT_EQ(attr.imageX, 5);
+        EXPECT_EQ(attr.imageY, 5);
+        EXPECT_EQ(attr.textLeft, 120);
+        ItemAttribute defaults = UiListEx().GetListItemAttribute();
+        EXPECT_EQ(attr.textFirstY, defaults.textFirstY + 40);
+        EXPECT_EQ(attr.textSecondY, defaults.textSecondY + 40);
+        EXPECT_FALSE(list.IsModified());
+        Screenshot("config_list");
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    // Back without a change writes nothing; the count is refreshed all the same.
+    EXPECT_EQ(ReadBytes(ConfigPath()), before);
+    EXPECT_EQ(CountText(), u"当前共有4 张");
+}
+
+struct EditCase {
+    const char* name;
+    const char16_t* typed;  // null: the field is left as it is
+    bool done;              // Done, or Cancel
+    const char16_t* number; // the row's number afterwards
+};
+
+class NumberEdit : public PhotoListTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(NumberEdit, DoneTakesTheTextCancelKeepsTheRow) {
+    const EditCase c = GetParam();
+    WriteSolidPng(Host(PngPath("a.png")), 20, 20, 0xFF0000FF);
+    WriteSettings(SettingsLines({u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png"}, {u"", u"10086"}));
+    const std::string before = ReadBytes(ConfigPath());
+    RunList([&](CPhotoListWnd& list) {
+        ScriptEditor(u"10086", [&](CInputWnd& input) {
+            if (c.typed) {
+                for (int i = 0; i < 8; ++i) m_screen.Key(8);
+                m_screen.Type(c.typed);
+            }
+            if (std::string(c.name) == "typed") Screenshot("config_number_editor");
+            EXPECT_TRUE(TapPart(input, INPUTWND_ID_TOOLBAR, c.done ? u"完成" : u"取消"));
+        });
+        TapRow(1);
+        EXPECT_EQ(std::u16string(list.List().GetItem(1)->m_textFirst.C_Str()), c.number);
+        EXPECT_EQ(list.IsModified(), c.done);
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    if (c.done) {
+        // Even an unchanged number counts as a change: the file is rewritten.
+        EXPECT_EQ(ReadBytes(ConfigPath()),
+                  Utf16File(SettingsLines({u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png"},
+                                          {u"", c.number})));
+    } else {
+        EXPECT_EQ(ReadBytes(ConfigPath()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberEdit,
+                         ::testing::Values(EditCase{"typed", u"13800138000", true, u"13800138000"},
+                                           EditCase{"unchanged", nullptr, true, u"10086"},
+                                           EditCase{"emptied", u"", true, u""},
+                                           EditCase{"cancelled", u"999", false, u"10086"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhotoListTest, OnlyAStillTapOpensTheEditor) {
+    std::vector<std::u16string> paths, phones;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(u"\\Disk\\photo\\p" + Num(i) + u".jpg");
+        phones.push_back(Num(i));
+    }
+    WriteSettings(SettingsLines(paths, phones));
+    RunList([&](CPhotoListWnd& list) {
+        // A finger that moves and comes back is no tap.
+        const POINT p = RowCentre(1);
+        m_screen.TouchDown(p.x, p.y);
+        m_screen.Advance(30);
+        m_screen.TouchMove(p.x, p.y + 40);
+        m_screen.Advance(30);
+        m_screen.TouchMove(p.x, p.y);
+        m_screen.TouchUp(p.x, p.y);
+        EXPECT_EQ(m_screen.FrontWindow(), &list);
+        // A quick scroll, then a touch while the list still moves: no tap either.
+        const POINT q = RowCentre(4);
+        m_screen.Drag(q.x, q.y, q.x, q.y - 300, 60, 6);
+        m_screen.Tap(q.x, q.y);
+        EXPECT_EQ(m_screen.FrontWindow(), &list);
+        // At rest again, a still tap on the first row opens the editor (cancelled).
+        m_screen.Advance(5000);
+        list.List().SetTopPos(0);
+        ScriptEditor(u"0", [&](CInputWnd& input) {
+            EXPECT_TRUE(TapPart(input, INPUTWND_ID_TOOLBAR, u"取消"));
+        });
+        TapRow(0);
+        EXPECT_FALSE(list.IsModified());
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+}
+
+TEST_F(PhotoListTest, RemovingRowsReleasesThemAndBackSavesTheRest) {
+    WriteSolidPng(Host(PngPath("a.png")), 20, 20, 0xFF0000FF);
+    const std::vector<std::u16string> paths = {u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png",
+                                               u"\\Disk\\photo\\c.png"};
+    WriteSettings(SettingsLines(paths, {u"1", u"2", u"3"}));
+    auto swipeAndDelete = [this](CPhotoListWnd& list, int row) {
+        const POINT p = RowCentre(row);
+        m_screen.Drag(p.x + 150, p.y, p.x - 150, p.y, 300, 10);
+        ASSERT_EQ(list.List().GetDeletingIndex(), row);
+        const RECT r = list.List().GetDeleteButtonRect();
+        EXPECT_TRUE(m_screen.Tap(m_area.left + (r.left + r.right) / 2,
+                                 m_area.top + (r.top + r.bottom) / 2));
+    };
+    RunList([&](CPhotoListWnd& list) {
+        swipeAndDelete(list, 1);
+        EXPECT_EQ(Column(list, false),
+                  (std::vector<std::u16string>{u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\c.png"}));
+        EXPECT_TRUE(list.IsModified());
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    std::vector<std::u16string> lines = SettingsLines(paths, {u"1", u"2", u"3"});
+    lines[6] = u"total=2";
+    lines[9] = u"path1=\\Disk\\photo\\c.png";
+    lines[10] = u"phone1=3";
+    EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(lines));
+    EXPECT_EQ(CountText(), u"当前共有2 张");
+
+    // Every row removed: the save keeps the old picture keys and writes a total of 0.
+    RunList([&](CPhotoListWnd& list) {
+        swipeAndDelete(list, 0);
+        swipeAndDelete(list, 0);
+        EXPECT_EQ(list.List().GetItemCount(), 0);
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    lines[6] = u"total=0";
+    EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(lines));
+    EXPECT_EQ(CountText(), u"当前共有0 张");
+}
+
+TEST_F(PhotoListTest, AFailedSaveIsShownAndTheListStillEnds) {
+    // A folder where the file should be: it reads as missing and cannot be replaced.
+    std::filesystem::create_directory(ConfigPath());
+    g_widgetConfig.Reload();
+    std::vector<std::u16string> boxes;
+    RunList([&](CPhotoListWnd& list) {
+        ScriptEditor(u"", [&](CInputWnd& input) {
+            m_screen.Type(u"5");
+            EXPECT_TRUE(TapPart(input, INPUTWND_ID_TOOLBAR, u"完成"));
+        });
+        TapRow(0);
+        EXPECT_TRUE(list.IsModified());
+        AnswerMessageBox(&boxes);
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    EXPECT_EQ(boxes, std::vector<std::u16string>{u"保存配置失败"});
+    EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
+    EXPECT_EQ(CountText(), u"当前共有1 张");
+    EXPECT_EQ(std::u16string(g_widgetConfig.phoneNumbers.at(0).C_Str()), u"5");
+    std::filesystem::remove(ConfigPath());
+}
+
+TEST_F(PhotoListTest, ARejectedPreviewValueNeverReachesALaterSave) {
+    WriteSettings(SettingsLines({u"\\Disk\\photo\\a.png"}, {u""}));
+    std::vector<std::u16string> boxes;
+    TypeIntoField(m_main, MAINWND_ID_BORDER, u"-1");
+    TypeIntoField(m_main, MAINWND_ID_PERIOD, u"3");
+    AnswerMessageBox(&boxes);
+    AnswerMessageBox(&boxes);
+    ASSERT_TRUE(m_screen.TapText(u"预览"));
+    ASSERT_EQ(boxes.size(), 2u);
+    RunList([&](CPhotoListWnd&) {
+        ScriptEditor(u"", [&](CInputWnd& input) {
+            EXPECT_TRUE(TapPart(input, INPUTWND_ID_TOOLBAR, u"完成"));
+        });
+        TapRow(0);
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(SettingsLines({u"\\Disk\\photo\\a.png"}, {u""})));
+}
+
+}  // namespace
