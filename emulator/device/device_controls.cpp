@@ -1,6 +1,8 @@
 // The emulator's controls over the device's state (device_controls.h).
 #include "emulator/device/device_controls.h"
 
+#include <cstdio>
+
 #include "emulator/device/serial_port.h"
 #include "emulator/device/state_file.h"
 #include "platform/os/error.h"
@@ -69,6 +71,69 @@ SwitchGateState GetSwitchGateState() {
     if (text->rfind("closed", 0) == 0) return SwitchGateState::Closed;
     if (text->rfind("absent", 0) == 0) return SwitchGateState::Absent;
     return SwitchGateState::Open;
+}
+
+std::u16string GuidToString(const GUID& guid) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  guid.Data1, guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
+                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6],
+                  guid.Data4[7]);
+    return std::u16string(text, text + 38);
+}
+
+std::optional<GUID> GuidFromString(std::u16string_view text) {
+    if (text.size() == 38 && text.front() == u'{' && text.back() == u'}')
+        text = text.substr(1, 36);
+    if (text.size() != 36) return std::nullopt;
+    auto hex = [&](size_t at, size_t digits, uint64_t* out) {
+        *out = 0;
+        for (size_t i = at; i < at + digits; ++i) {
+            char16_t c = text[i];
+            int v = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
+            if (v < 0) return false;
+            *out = (*out << 4) | static_cast<uint64_t>(v);
+        }
+        return true;
+    };
+    if (text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-')
+        return std::nullopt;
+    GUID g = {};
+    uint64_t v = 0;
+    if (!hex(0, 8, &v)) return std::nullopt;
+    g.Data1 = static_cast<uint32_t>(v);
+    if (!hex(9, 4, &v)) return std::nullopt;
+    g.Data2 = static_cast<uint16_t>(v);
+    if (!hex(14, 4, &v)) return std::nullopt;
+    g.Data3 = static_cast<uint16_t>(v);
+    const size_t at[8] = {19, 21, 24, 26, 28, 30, 32, 34};
+    for (int i = 0; i < 8; ++i) {
+        if (!hex(at[i], 2, &v)) return std::nullopt;
+        g.Data4[i] = static_cast<uint8_t>(v);
+    }
+    return g;
+}
+
+bool RegisterInprocServer(REFCLSID clsid, std::u16string_view libraryPath) {
+    std::u16string keyName = u"CLSID\\" + GuidToString(clsid) + u"\\InprocServer32";
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::u16string value(libraryPath);
+    LONG rc = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+}
+
+bool UnregisterInprocServer(REFCLSID clsid) {
+    std::u16string keyName = u"CLSID\\" + GuidToString(clsid);
+    LONG rc = RegDeleteKeyW(HKEY_CLASSES_ROOT, keyName.c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace emu
