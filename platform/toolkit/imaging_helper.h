@@ -13,7 +13,10 @@ public:
     ImagingHelper& operator=(const ImagingHelper&) = delete;
 
     // Loads the image at a device path. Non-zero on success; on failure the helper holds
-    // no image. The meaning of the three flags is documented in the implementation's header.
+    // no image. The load checks the file's structure and reads its size and orientation;
+    // with flag2 true pixels are decoded only by Draw or GetDC, at the scale they need.
+    // The meaning of the three flags (orient, deferred, thumbnails) is documented in
+    // emulator/toolkit/imaging/imaging_helper_impl.h; all three true suit every caller.
     int LoadImageW(LPCWSTR path, bool flag1, bool flag2, bool flag3);
     void UnloadImage();
 
@@ -21,12 +24,16 @@ public:
     int GetImageWidth();
     int GetImageHeight();
 
-    // Scales the whole image into rect on the surface, blending alpha over it. Non-zero
-    // when something was drawn. Drawing a helper that holds no image draws nothing.
+    // Scales the whole image into rect on the surface (area averaging when shrinking,
+    // bilinear when enlarging), upright. flag1 true blends alpha over the surface, false
+    // replaces its pixels; flag2 true keeps the scaled picture for a following Draw of the
+    // same size. Non-zero when something was drawn. A helper that holds no image, or whose
+    // file no longer decodes (faults only decoding reveals), draws nothing.
     int Draw(HDC hdc, RECT* rect, bool flag1, bool flag2);
 
-    // The image's own surface at its own size, on which other images can be drawn. Null
-    // when no image is held. Valid until the next load or the helper's destruction.
+    // The image's own surface at its upright size, decoded in full on first call, on which
+    // other images can be drawn; later Draws draw from it. Null when no image is held or
+    // it does not decode. Valid until the next load, unload or the helper's destruction.
     HDC GetDC();
 
 private:

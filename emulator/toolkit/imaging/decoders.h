@@ -1,0 +1,28 @@
+// Decoders of each format into premultiplied ARGB surfaces, from bytes in memory. Each
+// returns false (out left empty) on any fault; none throws, none leaks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "emulator/toolkit/imaging/image_probe.h"
+
+class Surface;
+
+namespace emu {
+
+// Decodes an image that ProbeImage accepted. Formats that can scale while decoding (JPEG
+// by its DCT scaling, WebP) decode to the smallest size that still covers targetW x
+// targetH (stored orientation; 0 x 0 for the full size); others decode at full size.
+// orient: HEIF's own transformations are applied.
+bool DecodeImage(const uint8_t* data, size_t size, const ImageInfo& info, bool orient,
+                 int targetW, int targetH, Surface* out);
+
+// libjpeg-turbo; any libjpeg warning fails the decode. CMYK and YCCK are converted.
+bool DecodeJpeg(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out);
+bool DecodePng(const uint8_t* data, size_t size, Surface* out);
+bool DecodeGif(const uint8_t* data, size_t size, Surface* out);
+bool DecodeWebP(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out);
+bool DecodeHeif(const uint8_t* data, size_t size, bool orient, Surface* out);
+
+}  // namespace emu

@@ -1,0 +1,103 @@
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "emulator/toolkit/imaging/decoders.h"
+#include "emulator/toolkit/imaging/image_limits.h"
+#include "platform/toolkit/surface.h"
+
+namespace emu {
+namespace {
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+int ReadBytes(GifFileType* gif, GifByteType* out, int n) {
+    Reader* r = static_cast<Reader*>(gif->UserData);
+    size_t take = std::min(static_cast<size_t>(n < 0 ? 0 : n), r->size - r->at);
+    std::memcpy(out, r->data + r->at, take);
+    r->at += take;
+    return static_cast<int>(take);
+}
+
+bool DecodeFirstFrame(GifFileType* gif, Surface* out) {
+    int transparent = -1;
+    int canvasW = gif->SWidth, canvasH = gif->SHeight;
+    while (true) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) != GIF_OK) return false;
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1))
+                transparent = ext[4];
+            while (ext) {
+                if (DGifGetExtensionNext(gif, &ext) != GIF_OK) return false;
+            }
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (DGifGetImageDesc(gif) != GIF_OK) return false;
+    const GifImageDesc& d = gif->Image;
+    if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0) return false;
+    if (canvasW == 0 || canvasH == 0) {
+        canvasW = d.Left + d.Width;
+        canvasH = d.Top + d.Height;
+    }
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map || !PixelCountAllowed(canvasW, canvasH) || !out->Resize(canvasW, canvasH))
+        return false;
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        const GifColorType c = i < map->ColorCount ? map->Colors[i] : GifColorType{0, 0, 0};
+        palette[i] = 0xFF000000u | uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
+    }
+    if (transparent >= 0) palette[transparent] = 0;
+
+    std::vector<GifPixelType> line(d.Width);
+    auto store = [&](int y) {
+        int cy = d.Top + y;
+        if (cy >= canvasH) return;
+        uint32_t* row = out->Row(cy);
+        int n = std::min(d.Width, canvasW - d.Left);
+        for (int x = 0; x < n; ++x) row[d.Left + x] = palette[line[x]];
+    };
+    if (d.Interlace) {
+        static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = kStart[pass]; y < d.Height; y += kStep[pass]) {
+                if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return false;
+                store(y);
+            }
+    } else {
+        for (int y = 0; y < d.Height; ++y) {
+            if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return false;
+            store(y);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeGif(const uint8_t* data, size_t size, Surface* out) {
+    Reader reader = {data, size, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, ReadBytes, &error);
+    if (!gif) return false;
+    bool ok = DecodeFirstFrame(gif, out);
+    DGifCloseFile(gif, &error);
+    if (!ok) out->Resize(0, 0);
+    return ok;
+}
+
+}  // namespace emu

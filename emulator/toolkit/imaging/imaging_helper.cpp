@@ -1,0 +1,174 @@
+#include "platform/toolkit/imaging_helper.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <optional>
+
+#include "emulator/device/device_root.h"
+#include "emulator/device/utf_text.h"
+#include "emulator/toolkit/imaging/decoders.h"
+#include "emulator/toolkit/imaging/imaging_helper_impl.h"
+#include "emulator/toolkit/imaging/resampler.h"
+
+namespace {
+
+std::optional<std::string> ResolvePath(LPCWSTR path) {
+    std::u16string_view text = emu::TextOf(path);
+    if (text.empty()) return std::nullopt;
+    if (text[0] == u'/') return emu::ToUtf8(text);
+    return emu::HostPathOf(text);
+}
+
+}  // namespace
+
+int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumbnails) {
+    Unload();
+    std::optional<std::string> host = ResolvePath(path);
+    if (!host) return 0;
+    emu::MappedFile file;
+    if (!file.Open(*host) || !emu::ProbeImage(file.Data(), file.Size(), orient, &m_info))
+        return 0;
+    if (!orient) m_info.orientation = 1;
+    m_hostPath = *host;
+    m_stamp = file.Stamp();
+    m_orient = orient;
+    m_thumbnails = thumbnails;
+    emu::UprightSize(m_info.orientation, m_info.width, m_info.height, &m_width, &m_height);
+    m_loaded = true;
+    if (!deferred && !FullSurface()) {
+        Unload();
+        return 0;
+    }
+    return 1;
+}
+
+void ImagingHelperImpl::Unload() {
+    m_loaded = false;
+    m_hostPath.clear();
+    m_stamp = emu::FileStamp();
+    m_info = emu::ImageInfo();
+    m_width = m_height = 0;
+    m_full.reset();
+    m_kept.Resize(0, 0);
+}
+
+bool ImagingHelperImpl::MapCurrent(emu::MappedFile* file) {
+    if (!file->Open(m_hostPath)) return false;
+    if (file->Stamp() == m_stamp) return true;
+    // Changed since the load: decoded as it now is.
+    emu::ImageInfo info;
+    if (!emu::ProbeImage(file->Data(), file->Size(), m_orient, &info)) return false;
+    if (!m_orient) info.orientation = 1;
+    m_info = info;
+    m_stamp = file->Stamp();
+    emu::UprightSize(m_info.orientation, m_info.width, m_info.height, &m_width, &m_height);
+    return true;
+}
+
+bool ImagingHelperImpl::DecodeCovering(const emu::MappedFile& file, int tw, int th,
+                                       bool allowThumbnail, Surface* out) {
+    const emu::ImageInfo& i = m_info;
+    if (allowThumbnail && tw > 0 && th > 0 && i.thumbnailLength > 0 &&
+        i.thumbnailWidth >= tw && i.thumbnailHeight >= th) {
+        // Same proportions within one thumbnail pixel, else it is cropped or letterboxed.
+        const int64_t cross = static_cast<int64_t>(i.thumbnailWidth) * i.height -
+                              static_cast<int64_t>(i.thumbnailHeight) * i.width;
+        if (std::llabs(cross) <= std::max(i.width, i.height) &&
+            emu::DecodeJpeg(file.Data() + i.thumbnailOffset, i.thumbnailLength, tw, th, out))
+            return true;
+    }
+    return emu::DecodeImage(file.Data(), file.Size(), i, m_orient, tw, th, out);
+}
+
+int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
+    if (!m_loaded || !hdc || !rect || hdc->IsEmpty()) return 0;
+    const int dw = rect->right - rect->left, dh = rect->bottom - rect->top;
+    if (dw <= 0 || dh <= 0) return 0;
+    if (m_full) return emu::DrawScaled(*hdc, *rect, *m_full, 1, blend) ? 1 : 0;
+
+    emu::FileStamp now;
+    if (!m_kept.IsEmpty() && m_kept.Width() == dw && m_kept.Height() == dh &&
+        emu::MappedFile::StampOf(m_hostPath, &now) && now == m_keptStamp) {
+        int drawn = emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
+        if (!keep) m_kept.Resize(0, 0);
+        return drawn;
+    }
+    m_kept.Resize(0, 0);
+
+    Surface decoded;
+    {
+        emu::MappedFile file;
+        if (!MapCurrent(&file)) return 0;
+        const bool swap = m_info.orientation >= 5;
+        if (!DecodeCovering(file, swap ? dh : dw, swap ? dw : dh, m_thumbnails, &decoded))
+            return 0;
+    }  // the compressed bytes are released before resampling
+    if (!keep) return emu::DrawScaled(*hdc, *rect, decoded, m_info.orientation, blend) ? 1 : 0;
+    if (!m_kept.Resize(dw, dh) ||
+        !emu::DrawScaled(m_kept, {0, 0, dw, dh}, decoded, m_info.orientation, false))
+        return 0;
+    m_keptStamp = m_stamp;
+    return emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
+}
+
+Surface* ImagingHelperImpl::FullSurface() {
+    if (!m_loaded) return nullptr;
+    if (m_full) return m_full.get();
+    Surface decoded;
+    {
+        emu::MappedFile file;
+        if (!MapCurrent(&file) || !DecodeCovering(file, 0, 0, false, &decoded)) return nullptr;
+    }
+    auto full = std::make_unique<Surface>();
+    if (m_info.orientation == 1) {
+        *full = std::move(decoded);
+    } else {
+        int uw, uh;
+        emu::UprightSize(m_info.orientation, decoded.Width(), decoded.Height(), &uw, &uh);
+        if (!full->Resize(uw, uh) ||
+            !emu::DrawScaled(*full, {0, 0, uw, uh}, decoded, m_info.orientation, false))
+            return nullptr;
+    }
+    // The decoder's size is the truth (a file may lie in its headers about nothing else).
+    m_width = full->Width();
+    m_height = full->Height();
+    m_kept.Resize(0, 0);
+    m_full = std::move(full);
+    return m_full.get();
+}
+
+// Nothing thrown inside (an allocation failing) crosses into the system.
+ImagingHelper::ImagingHelper() : m_impl(new (std::nothrow) ImagingHelperImpl) {}
+ImagingHelper::~ImagingHelper() { delete m_impl; }
+
+int ImagingHelper::LoadImageW(LPCWSTR path, bool flag1, bool flag2, bool flag3) {
+    if (!m_impl) return 0;
+    try {
+        return m_impl->Load(path, flag1, flag2, flag3);
+    } catch (...) {
+        m_impl->Unload();
+        return 0;
+    }
+}
+void ImagingHelper::UnloadImage() {
+    if (m_impl) m_impl->Unload();
+}
+int ImagingHelper::GetImageWidth() { return m_impl ? m_impl->Width() : 0; }
+int ImagingHelper::GetImageHeight() { return m_impl ? m_impl->Height() : 0; }
+int ImagingHelper::Draw(HDC hdc, RECT* rect, bool flag1, bool flag2) {
+    if (!m_impl) return 0;
+    try {
+        return m_impl->Draw(hdc, rect, flag1, flag2);
+    } catch (...) {
+        return 0;
+    }
+}
+HDC ImagingHelper::GetDC() {
+    if (!m_impl) return nullptr;
+    try {
+        return m_impl->FullSurface();
+    } catch (...) {
+        return nullptr;
+    }
+}

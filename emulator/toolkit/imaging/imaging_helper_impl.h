@@ -1,0 +1,59 @@
+// ImagingHelper's state: what the load learnt, and what drawing keeps.
+//
+// The flags of LoadImageW(path, orient, deferred, thumbnails):
+//   orient      true: the EXIF orientation (JPEG) or HEIF's transformations are applied,
+//               so the size reported and the picture drawn are upright.
+//   deferred    true: the load only checks the file's structure and reads its size;
+//               pixels are decoded by Draw at the scale it needs. false: the whole image
+//               is decoded at once (GetDC's surface), so the load catches every fault.
+//   thumbnails  true: Draw may decode the JPEG's EXIF thumbnail instead of the photo
+//               when the thumbnail has the photo's proportions and is at least as large
+//               as the rectangle.
+// The flags of Draw(hdc, rect, blend, keep):
+//   blend       true: the image is blended OVER what the surface holds (alpha honoured);
+//               false: its pixels, alpha included, replace those in the rectangle.
+//   keep        true: the scaled picture is kept, so a following Draw of the same size
+//               (a list repainting its thumbnails) decodes nothing; false: nothing
+//               decoded outlives the call.
+// No flag changes the scaling quality: area averaging when shrinking, bilinear when
+// enlarging. A path is a device path ("\Disk\photo\a.jpg"); a host path starting with
+// '/' is taken as it is (the emulator's own callers, tests).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "emulator/toolkit/imaging/image_probe.h"
+#include "emulator/toolkit/imaging/mapped_file.h"
+#include "platform/toolkit/surface.h"
+#include "platform/types.h"
+
+class ImagingHelperImpl {
+public:
+    int Load(LPCWSTR path, bool orient, bool deferred, bool thumbnails);
+    void Unload();
+    int Width() const { return m_loaded ? m_width : 0; }
+    int Height() const { return m_loaded ? m_height : 0; }
+    int Draw(HDC hdc, const RECT* rect, bool blend, bool keep);
+    Surface* FullSurface();
+
+private:
+    // Maps the file and, when it changed since it was probed, probes it again. False when
+    // it no longer opens or no longer passes the checks.
+    bool MapCurrent(emu::MappedFile* file);
+    // Decodes covering a stored-orientation target (0 x 0: full size).
+    bool DecodeCovering(const emu::MappedFile& file, int tw, int th, bool allowThumbnail,
+                        Surface* out);
+
+    bool m_loaded = false;
+    std::string m_hostPath;
+    emu::FileStamp m_stamp;
+    emu::ImageInfo m_info;
+    bool m_orient = true;
+    bool m_thumbnails = true;
+    int m_width = 0;
+    int m_height = 0;
+    std::unique_ptr<Surface> m_full;  // GetDC's surface, upright
+    Surface m_kept;                   // the last scaled picture, when asked to keep it
+    emu::FileStamp m_keptStamp;
+};

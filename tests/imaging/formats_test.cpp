@@ -1,0 +1,132 @@
+// Every format and variant is told by content and decodes to the right pixels.
+#include <gtest/gtest.h>
+
+#include <libheif/heif.h>
+
+#include "tests/imaging/imaging_fixture.h"
+
+using testimg::Bytes;
+using testimg::Distance;
+
+namespace {
+
+// Eight vertical bars of distinct colours, the pattern every variant must reproduce.
+uint32_t Bars(int x, int) {
+    static const uint32_t kColors[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+                                        0xFF000000, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    return kColors[(x / 8) % 8];
+}
+
+uint32_t Grey(uint32_t c) {
+    uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    uint32_t v = (r * 299 + g * 587 + b * 114) / 1000;
+    return 0xFF000000u | v << 16 | v << 8 | v;
+}
+
+}  // namespace
+
+TEST_F(ImagingTest, EveryVariantDecodesItsPixels) {
+    testimg::JpegOptions progressive, arithmetic, grey, cmyk;
+    progressive.progressive = true;
+    arithmetic.arithmetic = true;
+    grey.grey = true;
+    cmyk.cmyk = true;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int tolerance;
+        bool grey;
+    } cases[] = {
+        {"baseline jpeg", testimg::MakeJpeg(64, 32, Bars), 12, false},
+        {"progressive jpeg", testimg::MakeJpeg(64, 32, Bars, progressive), 12, false},
+        {"arithmetic jpeg", testimg::MakeJpeg(64, 32, Bars, arithmetic), 12, false},
+        {"greyscale jpeg", testimg::MakeJpeg(64, 32, Bars, grey), 6, true},
+        {"cmyk jpeg", testimg::MakeJpeg(64, 32, Bars, cmyk), 16, false},
+        {"png", testimg::MakePng(64, 32, Bars), 0, false},
+        {"bmp 4-bit", testimg::MakeBmp(64, 32, Bars, 4), 0, false},
+        {"bmp 8-bit", testimg::MakeBmp(64, 32, Bars, 8), 0, false},
+        {"bmp 24-bit", testimg::MakeBmp(64, 32, Bars, 24), 0, false},
+        {"bmp 32-bit bit fields", testimg::MakeBmp(64, 32, Bars, 32), 0, false},
+        {"bmp rle8", testimg::MakeBmp(64, 32, Bars, 8, true), 0, false},
+        {"bmp rle4", testimg::MakeBmp(64, 32, Bars, 4, true), 0, false},
+        {"gif", testimg::MakeGif(64, 32, Bars), 0, false},
+        {"webp lossless", testimg::MakeWebP(64, 32, Bars, true), 0, false},
+        {"webp lossy", testimg::MakeWebP(64, 32, Bars, false), 40, false},
+    };
+    for (const auto& c : cases) {
+        ImagingHelper image;
+        // A misleading name: the format is told by content.
+        ASSERT_EQ(LoadBytes(image, c.bytes, "picture.dat"), 1) << c.name;
+        EXPECT_EQ(image.GetImageWidth(), 64) << c.name;
+        EXPECT_EQ(image.GetImageHeight(), 32) << c.name;
+        Surface* s = image.GetDC();
+        ASSERT_NE(s, nullptr) << c.name;
+        for (int bar = 0; bar < 8; ++bar) {
+            uint32_t want = c.grey ? Grey(Bars(bar * 8, 0)) : Bars(bar * 8, 0);
+            EXPECT_LE(Distance(s->Pixel(bar * 8 + 4, 16), want), c.tolerance)
+                << c.name << " bar " << bar << " got " << std::hex << s->Pixel(bar * 8 + 4, 16);
+        }
+    }
+}
+
+TEST_F(ImagingTest, OneBitBmpAndGifTransparency) {
+    ImagingHelper mono;
+    ASSERT_EQ(LoadBytes(mono, testimg::MakeBmp(33, 7, [](int x, int) {
+                  return x % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+              }, 1)), 1);
+    Surface* s = mono.GetDC();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(s->Pixel(1, 6), 0xFFFFFFFFu);
+    EXPECT_EQ(s->Pixel(32, 3), 0xFF000000u);
+
+    // Index 0 (the first colour met, red) is transparent.
+    ImagingHelper gif;
+    ASSERT_EQ(LoadBytes(gif, testimg::MakeGif(16, 16, [](int x, int) {
+                  return x < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+              }, 0), "t.gif"), 1);
+    Surface* g = gif.GetDC();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Pixel(2, 2), 0u);
+    EXPECT_EQ(g->Pixel(12, 2), 0xFF0000FFu);
+}
+
+TEST_F(ImagingTest, HeicIsDecodedUpright) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC) ||
+        !heif_have_decoder_for_format(heif_compression_HEVC))
+        GTEST_SKIP() << "libheif has no HEVC encoder or decoder here";
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    ASSERT_EQ(heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code,
+              heif_error_Ok);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_image* img = nullptr;
+    heif_image_create(64, 32, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, 64, 32, 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t c = x < 32 ? 0xFFFF0000 : 0xFF0000FF;
+            uint8_t* p = plane + y * stride + 3 * x;
+            p[0] = c >> 16, p[1] = c >> 8, p[2] = c;
+        }
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_encode_image(ctx, img, encoder, nullptr, &handle).code, heif_error_Ok);
+    std::filesystem::path p = m_dir / "photo.heic";
+    ASSERT_EQ(heif_context_write_to_file(ctx, p.c_str()).code, heif_error_Ok);
+    heif_image_handle_release(handle);
+    heif_image_release(img);
+    heif_encoder_release(encoder);
+    heif_context_free(ctx);
+
+    ImagingHelper image;
+    ASSERT_EQ(Load(image, p), 1);
+    EXPECT_EQ(image.GetImageWidth(), 64);
+    EXPECT_EQ(image.GetImageHeight(), 32);
+    Surface s(64, 32);
+    RECT r = {0, 0, 64, 32};
+    ASSERT_EQ(image.Draw(&s, &r, true, true), 1);
+    EXPECT_LE(Distance(s.Pixel(8, 16), 0xFFFF0000), 30);
+    EXPECT_LE(Distance(s.Pixel(56, 16), 0xFF0000FF), 30);
+}

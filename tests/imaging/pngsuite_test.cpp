@@ -1,0 +1,112 @@
+// PngSuite: every valid image decodes to its size, interlaced and plain alike; every
+// corrupt x*.png is refused at load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/imaging_helper.h"
+#include "platform/toolkit/surface.h"
+#include "tests/common/test_env.h"
+#include "tests/imaging/test_images.h"
+
+namespace {
+
+std::vector<std::filesystem::path> PngFiles(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".png") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void ExpectedSize(const std::string& name, int* w, int* h) {
+    *w = *h = 32;
+    if (name[0] == 's' && isdigit(name[1])) *w = *h = std::stoi(name.substr(1, 2));
+    if (name.rfind("cdf", 0) == 0) *w = 8, *h = 32;
+    if (name.rfind("cdh", 0) == 0) *w = 32, *h = 8;
+    if (name.rfind("cds", 0) == 0) *w = *h = 8;
+}
+
+int Load(ImagingHelper& image, const std::filesystem::path& p) {
+    std::u16string text = testimg::PathText(p);
+    return image.LoadImageW(text.c_str(), true, true, true);
+}
+
+}  // namespace
+
+TEST(PngSuite, ValidImagesDecodeToTheirSizeAndCorruptOnesAreRefused) {
+    LUMENFRAME_REQUIRE_TESTDATA(dir, "pngsuite");
+    int valid = 0, corrupt = 0;
+    for (const auto& p : PngFiles(dir)) {
+        const std::string name = p.filename().string();
+        ImagingHelper image;
+        if (name[0] == 'x') {
+            EXPECT_EQ(Load(image, p), 0) << name;
+            ++corrupt;
+            continue;
+        }
+        ASSERT_EQ(Load(image, p), 1) << name;
+        int w, h;
+        ExpectedSize(name, &w, &h);
+        EXPECT_EQ(image.GetImageWidth(), w) << name;
+        EXPECT_EQ(image.GetImageHeight(), h) << name;
+        Surface* s = image.GetDC();
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_EQ(s->Width(), w) << name;
+        EXPECT_EQ(s->Height(), h) << name;
+        Surface thumb(10, 10);
+        RECT r = {0, 0, 10, 10};
+        EXPECT_EQ(image.Draw(&thumb, &r, true, true), 1) << name;
+        ++valid;
+    }
+    EXPECT_GT(valid, 0);
+    EXPECT_GT(corrupt, 0);
+}
+
+// Adam7-interlaced files hold the same pixels as their plain twins.
+TEST(PngSuite, InterlacedImagesMatchTheirPlainTwins) {
+    LUMENFRAME_REQUIRE_TESTDATA(dir, "pngsuite");
+    int pairs = 0;
+    for (const auto& p : PngFiles(dir)) {
+        std::string name = p.filename().string();
+        if (name.size() < 4 || name[3] != 'i' || name[0] == 'x') continue;
+        std::string twin = name;
+        twin[3] = 'n';
+        if (!std::filesystem::exists(dir / twin)) continue;
+        ImagingHelper a, b;
+        ASSERT_EQ(Load(a, p), 1);
+        ASSERT_EQ(Load(b, dir / twin), 1);
+        Surface* sa = a.GetDC();
+        Surface* sb = b.GetDC();
+        ASSERT_TRUE(sa && sb);
+        int differing = 0;
+        for (int y = 0; y < sa->Height(); ++y)
+            for (int x = 0; x < sa->Width(); ++x) differing += sa->Pixel(x, y) != sb->Pixel(x, y);
+        EXPECT_EQ(differing, 0) << name << " vs " << twin;
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 10);
+}
+
+// Transparency: tRNS and alpha channels leave transparent pixels, opaque types none.
+TEST(PngSuite, TransparencyIsKept) {
+    LUMENFRAME_REQUIRE_TESTDATA(dir, "pngsuite");
+    const struct {
+        const char* file;
+        bool anyTransparent;
+    } cases[] = {{"tbbn3p08.png", true}, {"tbwn0g16.png", true}, {"basn6a08.png", true},
+                 {"basn4a16.png", true}, {"basn2c08.png", false}, {"basn3p08.png", false}};
+    for (const auto& c : cases) {
+        ImagingHelper image;
+        ASSERT_EQ(Load(image, dir / c.file), 1) << c.file;
+        Surface* s = image.GetDC();
+        ASSERT_NE(s, nullptr);
+        bool transparent = false;
+        for (int y = 0; y < s->Height(); ++y)
+            for (int x = 0; x < s->Width(); ++x) transparent |= (s->Pixel(x, y) >> 24) != 255;
+        EXPECT_EQ(transparent, c.anyTransparent) << c.file;
+    }
+}

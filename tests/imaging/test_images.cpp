@@ -1,0 +1,322 @@
+#include "tests/imaging/test_images.h"
+
+#include <gif_lib.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "platform/toolkit/surface.h"
+// After the platform's types: jpeglib defines TRUE and FALSE as macros.
+#include <jpeglib.h>
+
+namespace testimg {
+namespace {
+
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back(v >> 8);
+}
+void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// "Exif\0\0" and a little-endian TIFF block: IFD0 with the orientation, IFD1 with the
+// thumbnail's offset and length, then the thumbnail.
+Bytes ExifBlock(int orientation, const Bytes& thumbnail) {
+    Bytes b = {'E', 'x', 'i', 'f', 0, 0};
+    Bytes t = {'I', 'I', 42, 0};
+    Put32(t, 8);
+    Put16(t, 1);
+    Put16(t, 0x0112);
+    Put16(t, 3);
+    Put32(t, 1);
+    Put16(t, static_cast<uint16_t>(orientation));
+    Put16(t, 0);
+    const uint32_t ifd1 = 8 + 2 + 12 + 4;
+    Put32(t, thumbnail.empty() ? 0 : ifd1);
+    if (!thumbnail.empty()) {
+        const uint32_t data = ifd1 + 2 + 2 * 12 + 4;
+        Put16(t, 2);
+        Put16(t, 0x0201);
+        Put16(t, 4);
+        Put32(t, 1);
+        Put32(t, data);
+        Put16(t, 0x0202);
+        Put16(t, 4);
+        Put32(t, 1);
+        Put32(t, static_cast<uint32_t>(thumbnail.size()));
+        Put32(t, 0);
+        t.insert(t.end(), thumbnail.begin(), thumbnail.end());
+    }
+    b.insert(b.end(), t.begin(), t.end());
+    return b;
+}
+
+}  // namespace
+
+Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& o) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&c, &out, &outSize);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = o.grey ? 1 : o.cmyk ? 4 : 3;
+    c.in_color_space = o.grey ? JCS_GRAYSCALE : o.cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&c);
+    if (o.cmyk) jpeg_set_colorspace(&c, JCS_YCCK);
+    jpeg_set_quality(&c, o.quality, TRUE);
+    c.write_JFIF_header = FALSE;
+    if (o.progressive) jpeg_simple_progression(&c);
+    if (o.arithmetic) c.arith_code = TRUE;
+    jpeg_start_compress(&c, TRUE);
+    if (o.orientation > 0 || !o.thumbnail.empty()) {
+        Bytes exif = ExifBlock(o.orientation > 0 ? o.orientation : 1, o.thumbnail);
+        jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(w) * c.input_components);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            uint8_t r = p >> 16, g = p >> 8, b = p;
+            if (o.grey) {
+                row[x] = static_cast<uint8_t>((r * 299 + g * 587 + b * 114) / 1000);
+            } else if (o.cmyk) {
+                // Adobe writes inverted CMYK: 255 - ink.
+                uint8_t k = 255 - std::max({r, g, b});
+                uint8_t* q = &row[4 * x];
+                if (k == 255) {
+                    q[0] = q[1] = q[2] = 255;
+                } else {
+                    q[0] = 255 - (255 - r - k) * 255 / (255 - k);
+                    q[1] = 255 - (255 - g - k) * 255 / (255 - k);
+                    q[2] = 255 - (255 - b - k) * 255 / (255 - k);
+                }
+                q[3] = 255 - k;
+            } else {
+                row[3 * x] = r;
+                row[3 * x + 1] = g;
+                row[3 * x + 2] = b;
+            }
+        }
+        JSAMPROW rp = row.data();
+        jpeg_write_scanlines(&c, &rp, 1);
+    }
+    jpeg_finish_compress(&c);
+    Bytes bytes(out, out + outSize);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+Bytes MakePng(int w, int h, const PixelFn& pixel) {
+    png_image img = {};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            uint8_t* q = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            q[0] = p >> 16, q[1] = p >> 8, q[2] = p, q[3] = p >> 24;
+        }
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    Bytes bytes(size);
+    if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, rgba.data(), 0, nullptr))
+        throw std::runtime_error("png write");
+    bytes.resize(size);
+    return bytes;
+}
+
+Bytes MakeBmp(int w, int h, const PixelFn& pixel, int bpp, bool rle) {
+    std::vector<uint32_t> palette;
+    std::map<uint32_t, int> index;
+    auto indexOf = [&](uint32_t c) {
+        c |= 0xFF000000u;
+        auto it = index.find(c);
+        if (it != index.end()) return it->second;
+        int i = static_cast<int>(palette.size());
+        if (i >= (1 << bpp)) return 0;
+        palette.push_back(c);
+        index[c] = i;
+        return i;
+    };
+    Bytes pixels;
+    const size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
+    for (int y = h - 1; y >= 0; --y) {
+        if (rle) {
+            // One encoded run per pixel pair of equal colour; simple and valid.
+            for (int x = 0; x < w;) {
+                int i = indexOf(pixel(x, y));
+                int n = 1;
+                while (x + n < w && n < 254 && indexOf(pixel(x + n, y)) == i) ++n;
+                pixels.push_back(static_cast<uint8_t>(n));
+                pixels.push_back(static_cast<uint8_t>(bpp == 4 ? (i << 4 | i) : i));
+                x += n;
+            }
+            pixels.push_back(0);
+            pixels.push_back(y == 0 ? 1 : 0);
+            continue;
+        }
+        Bytes row(stride, 0);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            if (bpp <= 8) {
+                int i = indexOf(p);
+                int perByte = 8 / bpp;
+                row[x / perByte] |= static_cast<uint8_t>(i << (8 - bpp * (x % perByte + 1)));
+            } else {
+                uint8_t* q = &row[static_cast<size_t>(x) * (bpp / 8)];
+                q[0] = p, q[1] = p >> 8, q[2] = p >> 16;
+                if (bpp == 32) q[3] = p >> 24;
+            }
+        }
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    const bool bitfields = bpp == 32;
+    const uint32_t dib = bitfields ? 108 : 40;
+    const uint32_t paletteBytes = bpp <= 8 ? (1u << bpp) * 4 : 0;
+    const uint32_t offset = 14 + dib + paletteBytes;
+    Bytes b = {'B', 'M'};
+    Put32(b, offset + static_cast<uint32_t>(pixels.size()));
+    Put32(b, 0);
+    Put32(b, offset);
+    Put32(b, dib);
+    Put32(b, w);
+    Put32(b, h);
+    Put16(b, 1);
+    Put16(b, static_cast<uint16_t>(bpp));
+    Put32(b, rle ? (bpp == 8 ? 1 : 2) : bitfields ? 3 : 0);
+    Put32(b, static_cast<uint32_t>(pixels.size()));
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, bpp <= 8 ? (1u << bpp) : 0);
+    Put32(b, 0);
+    if (bitfields) {
+        Put32(b, 0x00FF0000);
+        Put32(b, 0x0000FF00);
+        Put32(b, 0x000000FF);
+        Put32(b, 0xFF000000);
+        b.resize(14 + dib, 0);
+    }
+    if (bpp <= 8) {
+        palette.resize(1u << bpp, 0);
+        for (uint32_t c : palette) {
+            b.push_back(c), b.push_back(c >> 8), b.push_back(c >> 16), b.push_back(0);
+        }
+    }
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+namespace {
+struct GifSink {
+    Bytes* out;
+};
+int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+    auto* sink = static_cast<GifSink*>(gif->UserData);
+    sink->out->insert(sink->out->end(), data, data + n);
+    return n;
+}
+}  // namespace
+
+Bytes MakeGif(int w, int h, const PixelFn& pixel, int transparentIndex) {
+    std::vector<GifColorType> colors;
+    std::map<uint32_t, int> index;
+    std::vector<GifPixelType> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = pixel(x, y) & 0xFFFFFF;
+            auto it = index.find(c);
+            int i;
+            if (it == index.end()) {
+                i = static_cast<int>(colors.size());
+                if (i > 255) i = 0;
+                else {
+                    colors.push_back({static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
+                                      static_cast<GifByteType>(c)});
+                    index[c] = i;
+                }
+            } else {
+                i = it->second;
+            }
+            pixels[static_cast<size_t>(y) * w + x] = static_cast<GifPixelType>(i);
+        }
+    colors.resize(256, GifColorType{0, 0, 0});
+    Bytes out;
+    GifSink sink{&out};
+    int err = 0;
+    GifFileType* gif = EGifOpen(&sink, GifWrite, &err);
+    ColorMapObject* map = GifMakeMapObject(256, colors.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    if (transparentIndex >= 0) {
+        GifByteType gce[4] = {1, 0, 0, static_cast<GifByteType>(transparentIndex)};
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
+    }
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    for (int y = 0; y < h; ++y) EGifPutLine(gif, &pixels[static_cast<size_t>(y) * w], w);
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    return out;
+}
+
+Bytes MakeWebP(int w, int h, const PixelFn& pixel, bool lossless) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            uint8_t* q = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            q[0] = p >> 16, q[1] = p >> 8, q[2] = p, q[3] = p >> 24;
+        }
+    uint8_t* out = nullptr;
+    size_t n = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out)
+                        : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 95, &out);
+    Bytes bytes(out, out + n);
+    WebPFree(out);
+    return bytes;
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::u16string PathText(const std::filesystem::path& path) {
+    std::string s = path.string();
+    return std::u16string(s.begin(), s.end());  // test paths are ASCII
+}
+
+uint32_t Crc32(const uint8_t* data, size_t n) {
+    return static_cast<uint32_t>(crc32(0L, data, static_cast<uInt>(n)));
+}
+
+int Distance(uint32_t premultiplied, uint32_t argb) {
+    uint32_t p = emu::Unpremultiply(premultiplied);
+    int d = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        d = std::max(d, std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                 static_cast<int>((argb >> shift) & 0xFF)));
+    return d;
+}
+
+}  // namespace testimg

@@ -1,0 +1,49 @@
+// Test images made by the tests themselves: JPEGs through libjpeg-turbo (with an EXIF
+// block), PNG, BMP, GIF and WebP writers, and small pixel helpers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Surface;
+
+namespace testimg {
+
+using Bytes = std::vector<uint8_t>;
+// Non-premultiplied 0xAARRGGBB of pixel (x, y).
+using PixelFn = std::function<uint32_t(int x, int y)>;
+
+struct JpegOptions {
+    int quality = 95;
+    int orientation = 0;    // 0: no EXIF block
+    bool progressive = false;
+    bool arithmetic = false;
+    bool grey = false;
+    bool cmyk = false;      // Adobe-style inverted CMYK
+    Bytes thumbnail;        // a JPEG put in the EXIF block's IFD1
+};
+
+Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& options = {});
+Bytes MakePng(int w, int h, const PixelFn& pixel);
+// bpp 1, 4, 8 (palette of the first colours met), 24 or 32; rle: RLE8 or RLE4 for 8 / 4.
+Bytes MakeBmp(int w, int h, const PixelFn& pixel, int bpp, bool rle = false);
+Bytes MakeGif(int w, int h, const PixelFn& pixel, int transparentIndex = -1);
+Bytes MakeWebP(int w, int h, const PixelFn& pixel, bool lossless);
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+
+// The host path as the UTF-16 text LoadImageW takes.
+std::u16string PathText(const std::filesystem::path& path);
+
+// The CRC-32 of PNG chunks.
+uint32_t Crc32(const uint8_t* data, size_t n);
+
+// Channel distance (max over R, G, B, A) between a premultiplied surface pixel and a
+// non-premultiplied colour.
+int Distance(uint32_t premultiplied, uint32_t argb);
+
+}  // namespace testimg
