@@ -1,0 +1,184 @@
+// Picture import through the real file browser component, driven on the test screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/main_wnd.h"
+#include "config/photo_list_wnd.h"
+#include "emulator/shell/file_browser/file_browser_registration.h"
+#include "emulator/shell/file_browser/file_browser_wnd.h"
+#include "platform/os/com.h"
+#include "platform/os/file_browser.h"
+#include "tests/config/config_fixture.h"
+
+namespace {
+
+using configtest::ConfigTest;
+using configtest::ReadBytes;
+using configtest::Utf16File;
+using configtest::WriteBytes;
+using configtest::WriteSolidPng;
+
+class ImportTest : public ConfigTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(emu::RegisterFileBrowser(LUMENFRAME_FILE_BROWSER_LIBRARY));
+        WriteSolidPng(Host("Disk/photo/a.png"), 30, 20, 0xFFFF0000);
+        WriteSolidPng(Host("Disk/photo/b.png"), 20, 30, 0xFF00FF00);
+        WriteBytes(Host("Disk/photo/broken.jpg"), "not a picture at all");
+        WriteSolidPng(Host("Disk/photo/sub/c.png"), 25, 25, 0xFF0000FF);
+        WriteBytes(Host("Disk/photo/notes.txt"), "skipped: not a picture");
+        WriteSettings({u"[setting]", u"xGrid=2", u"yGrid=2", u"inflate=0", u"period=0",
+                       u"[photo]", u"total=1", u"path0=\\Disk\\photo\\a.png", u"phone0=110"});
+        m_area = MzGetWorkArea();
+        ASSERT_TRUE(m_main.Create(m_area.left, m_area.top, m_area.right - m_area.left,
+                                  m_area.bottom - m_area.top, nullptr, 0, 0, 0));
+        m_main.Show(true, false);
+        m_screen.RunUntilIdle();
+    }
+
+    // The browser's window, found by its class (it lives in the component's library).
+    CMzWnd* BrowserWindow() {
+        for (CMzWnd* w : CMzWndPrivate::AllWindows())
+            if (w->GetMzClassName() == std::u16string(u"FileBrowserWnd") && w->IsVisible()) return w;
+        return nullptr;
+    }
+    // Inside the list: presses Add; `inBrowser` runs in the browser's modal loop.
+    void Add(std::function<void(CMzWnd&)> inBrowser) {
+        if (inBrowser) {
+            m_screen.WhenIdle([this, inBrowser] {
+                CMzWnd* browser = BrowserWindow();
+                ASSERT_NE(browser, nullptr) << "the file browser is not showing";
+                inBrowser(*browser);
+            });
+        }
+        EXPECT_TRUE(m_screen.TapText(u"添加"));
+    }
+    // Taps the browser's rows for these file names, then a toolbar button.
+    void Choose(CMzWnd& browser, const std::vector<std::u16string>& names, const char16_t* button) {
+        for (const std::u16string& name : names)
+            EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_LIST, u"☑ " + name) ||
+                        TapPart(browser, emu::FILEBROWSER_ID_LIST, u"☐ " + name))
+                << emu::Utf8(name);
+        if (button) EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_TOOLBAR, button));
+    }
+    void RunList(std::function<void(CPhotoListWnd&)> inside) {
+        m_screen.WhenIdle([this, inside] {
+            auto* list = dynamic_cast<CPhotoListWnd*>(m_screen.FrontWindow());
+            ASSERT_NE(list, nullptr);
+            inside(*list);
+        });
+        ASSERT_TRUE(m_screen.TapText(u"图片列表--->"));
+    }
+    static std::vector<std::u16string> Paths(CPhotoListWnd& list) {
+        std::vector<std::u16string> out;
+        for (int i = 0; i < list.List().GetItemCount(); ++i)
+            out.push_back(list.List().GetItem(i)->m_textSecond.C_Str());
+        return out;
+    }
+
+    RECT m_area{};
+    CMainWnd m_main;
+};
+
+TEST_F(ImportTest, ThreeChosenFilesBecomeRowsAtTheEnd) {
+    RunList([&](CPhotoListWnd& list) {
+        Add([&](CMzWnd& browser) {
+            Choose(browser, {u"a.png", u"b.png"}, nullptr);
+            // Chosen rows are marked and counted; the text file is not offered.
+            EXPECT_TRUE(m_screen.FindText(u"☑ a.png").has_value());
+            EXPECT_TRUE(m_screen.FindText(u"☐ broken.jpg").has_value());
+            EXPECT_FALSE(m_screen.FindText(u"☐ notes.txt").has_value());
+            EXPECT_TRUE(m_screen.FindText(u"\\Disk\\photo：已选 2 / 4").has_value());
+            Screenshot("config_browser");
+            Choose(browser, {u"c.png"}, u"确定");
+        });
+        EXPECT_EQ(Paths(list), (std::vector<std::u16string>{
+                                   u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\a.png",
+                                   u"\\Disk\\photo\\b.png", u"\\Disk\\photo\\sub\\c.png"}));
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_NE(list.List().GetItem(i)->m_pImage, nullptr) << i;
+            EXPECT_TRUE(list.List().GetItem(i)->m_textFirst.IsEmpty()) << i;
+        }
+        EXPECT_TRUE(list.IsModified());
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    EXPECT_EQ(ReadBytes(ConfigPath()),
+              Utf16File({u"[setting]", u"xGrid=2", u"yGrid=2", u"inflate=0", u"period=0",
+                         u"[photo]", u"phone3=", u"path3=\\Disk\\photo\\sub\\c.png", u"phone2=",
+                         u"path2=\\Disk\\photo\\b.png", u"phone1=", u"path1=\\Disk\\photo\\a.png",
+                         u"total=4", u"path0=\\Disk\\photo\\a.png", u"phone0=110"}));
+}
+
+TEST_F(ImportTest, AnUndecodableFileIsAddedWithoutThumbnail) {
+    RunList([&](CPhotoListWnd& list) {
+        Add([&](CMzWnd& browser) { Choose(browser, {u"broken.jpg"}, u"确定"); });
+        ASSERT_EQ(list.List().GetItemCount(), 2);
+        EXPECT_EQ(std::u16string(list.List().GetItem(1)->m_textSecond.C_Str()),
+                  u"\\Disk\\photo\\broken.jpg");
+        EXPECT_EQ(list.List().GetItem(1)->m_pImage, nullptr);
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    g_widgetConfig.Reload();
+    ASSERT_EQ(g_widgetConfig.picturePaths.size(), 2u);
+    EXPECT_EQ(std::u16string(g_widgetConfig.picturePaths[1].C_Str()), u"\\Disk\\photo\\broken.jpg");
+}
+
+TEST_F(ImportTest, CancelledOrAbsentBrowserAddsNothing) {
+    const std::string before = ReadBytes(ConfigPath());
+    RunList([&](CPhotoListWnd& list) {
+        Add([&](CMzWnd& browser) { Choose(browser, {u"b.png"}, u"取消"); });
+        EXPECT_EQ(list.List().GetItemCount(), 1);
+        EXPECT_FALSE(list.IsModified());
+        // Without its registration the component cannot be created: no window opens.
+        ASSERT_TRUE(emu::UnregisterFileBrowser());
+        Add(nullptr);
+        EXPECT_EQ(list.List().GetItemCount(), 1);
+        EXPECT_FALSE(list.IsModified());
+        EXPECT_EQ(m_screen.FrontWindow(), &list);
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    EXPECT_EQ(ReadBytes(ConfigPath()), before);
+}
+
+TEST(FileBrowserComponent, InterfacesCountsAndRelease) {
+    testenv::TempDeviceRoot root;
+    emu::test::TestScreen screen;
+    ASSERT_TRUE(emu::RegisterFileBrowser(LUMENFRAME_FILE_BROWSER_LIBRARY));
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    IFileBrowser* browser = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FileBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IFileBrowser,
+                               reinterpret_cast<void**>(&browser)),
+              S_OK);
+    ASSERT_NE(browser, nullptr);
+    IFileBrowserDialog* dialog = nullptr;
+    EXPECT_EQ(browser->QueryInterface(IID_IFileBrowserDialog, reinterpret_cast<void**>(&dialog)),
+              S_OK);
+    ASSERT_NE(dialog, nullptr);
+    void* other = &other;
+    const IID unknownIid = {0x12345678, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    EXPECT_EQ(browser->QueryInterface(unknownIid, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(browser->GetSelectedCount(), 0);
+    EXPECT_EQ(browser->GetSelectedFile(0), nullptr);
+    // An empty start folder: nothing to choose, leaving confirms nothing.
+    browser->SetStartFolder(u"\\Disk\\nothing");
+    screen.WhenIdle([&] { EXPECT_TRUE(screen.TapText(u"取消")); });
+    EXPECT_EQ(dialog->Show(), 0);
+    EXPECT_EQ(browser->GetSelectedCount(), 0);
+    EXPECT_EQ(dialog->Release(), 1u);
+    EXPECT_EQ(browser->Release(), 0u);
+    CoUninitialize();
+
+    ASSERT_TRUE(emu::UnregisterFileBrowser());
+    browser = reinterpret_cast<IFileBrowser*>(&other);
+    EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_FileBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IFileBrowser, reinterpret_cast<void**>(&browser))));
+    EXPECT_EQ(browser, nullptr);
+    EXPECT_TRUE(screen.Errors().empty());
+}
+
+}  // namespace
