@@ -149,7 +149,7 @@ int RefIni::SetLineValue(int line, const std::u16string& value) {
 }
 
 void RefIni::InsertKey(int sectionLine, const std::u16string& key, const std::u16string& value) {
-    lines.insert(lines.begin() + sectionLine + 1, key + u"=" + value);
+    lines.insert(lines.begin() + (sectionLine + 1), key + u"=" + value);
 }
 
 void RefIni::AppendSection(const std::u16string& section, const std::u16string& key,
