@@ -60,8 +60,8 @@ protected:
     // Taps the browser's rows for these file names, then a toolbar button.
     void Choose(CMzWnd& browser, const std::vector<std::u16string>& names, const char16_t* button) {
         for (const std::u16string& name : names)
-            EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_LIST, u"☑ " + name) ||
-                        TapPart(browser, emu::FILEBROWSER_ID_LIST, u"☐ " + name))
+            EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_LIST, u"● " + name) ||
+                        TapPart(browser, emu::FILEBROWSER_ID_LIST, u"○ " + name))
                 << emu::Utf8(name);
         if (button) EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_TOOLBAR, button));
     }
@@ -89,9 +89,9 @@ TEST_F(ImportTest, ThreeChosenFilesBecomeRowsAtTheEnd) {
         Add([&](CMzWnd& browser) {
             Choose(browser, {u"a.png", u"b.png"}, nullptr);
             // Chosen rows are marked and counted; the text file is not offered.
-            EXPECT_TRUE(m_screen.FindText(u"☑ a.png").has_value());
-            EXPECT_TRUE(m_screen.FindText(u"☐ broken.jpg").has_value());
-            EXPECT_FALSE(m_screen.FindText(u"☐ notes.txt").has_value());
+            EXPECT_TRUE(m_screen.FindText(u"● a.png").has_value());
+            EXPECT_TRUE(m_screen.FindText(u"○ broken.jpg").has_value());
+            EXPECT_FALSE(m_screen.FindText(u"○ notes.txt").has_value());
             EXPECT_TRUE(m_screen.FindText(u"\\Disk\\photo：已选 2 / 4").has_value());
             Screenshot("config_browser");
             Choose(browser, {u"c.png"}, u"确定");

@@ -10,8 +10,8 @@ constexpr int kCaptionHeight = 42;
 constexpr int kToolbarHeight = 65;
 constexpr int kRowHeight = 90;
 constexpr int kThumb = 80;
-constexpr LPCWSTR kMarkOn = u"☑ ";
-constexpr LPCWSTR kMarkOff = u"☐ ";
+constexpr LPCWSTR kMarkOn = u"● ";
+constexpr LPCWSTR kMarkOff = u"○ ";
 
 std::u16string NameOf(const std::u16string& path) {
     const size_t slash = path.rfind(u'\\');
