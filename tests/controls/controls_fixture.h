@@ -29,6 +29,7 @@ struct Notice {
     bool moved;        // the list's IsMouseMoved while the window handled it
     bool atScrolling;  // the list's IsMouseDownAtScrolling
     int rowsThen;      // the list's row count then
+    std::u16string row;  // first text of the row at lParam, for a removal
 };
 
 // Over the work area, like the settings program's windows.
@@ -47,9 +48,11 @@ public:
     }
     void OnControlCommand(WPARAM wParam, LPARAM lParam) override { commands.push_back({wParam, lParam}); }
     LRESULT MzDefWndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if ((message & 0xFFFF0000u) == 0xFFF10000u && list)
+        if ((message & 0xFFFF0000u) == 0xFFF10000u && list) {
+            ListItemEx* row = message == MZ_WM_LIST_REMOVE ? list->GetItem(static_cast<int>(lParam)) : nullptr;
             notices.push_back({message, wParam, lParam, list->IsMouseMoved(), list->IsMouseDownAtScrolling(),
-                               list->GetItemCount()});
+                               list->GetItemCount(), row ? row->m_textFirst.C_Str() : u""});
+        }
         return CMzWndEx::MzDefWndProc(message, wParam, lParam);
     }
     // Screen coordinates of a point given in window coordinates.

@@ -1,0 +1,264 @@
+// The list: tap and scroll notifications, fling, the removal gesture, the layout record.
+#include <string>
+
+#include "emulator/toolkit/imaging/png_writer.h"
+#include "platform/toolkit/surface.h"
+#include "tests/common/test_env.h"
+#include "tests/controls/controls_fixture.h"
+
+namespace ctest {
+namespace {
+
+constexpr int kRow = 120;
+
+ItemAttribute PhotoLayout(UiListEx& list) {
+    ItemAttribute a = list.GetListItemAttribute();
+    a.Word(2) += 40;
+    a.Word(6) += 40;
+    a.Word(20) = 110;
+    a.Word(21) = 110;
+    a.Word(22) = 5;
+    a.Word(23) = 5;
+    a.Word(24) = 120;
+    return a;
+}
+
+class ListTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(wnd.Open());
+        wnd.list = &list;
+        list.SetID(102);
+        list.SetPos(0, 0, wnd.GetWidth(), wnd.GetHeight() - 65);
+        list.EnableDragModeH(true);
+        list.EnableInsideScroll(true);
+        list.EnableUltraGridlines(true);
+        list.SetItemHeight(kRow);
+        list.EnablePressedHighlight(true);
+        list.EnableNotifyMessage(true);
+        list.RemoveAll();
+        for (int i = 0; i < 10; ++i) {
+            auto* row = new ListItemEx;
+            std::u16string n = u"row " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+            row->m_textFirst = n.c_str();
+            row->m_textSecond = u"\\Disk\\photo\\a.jpg";
+            list.AddItem(row);
+        }
+        wnd.AddUiWin(&list);
+        screen.RunUntilIdle();
+    }
+    void TearDown() override {
+        ControlsTest::TearDown();
+        wnd.RemoveUiWin(&list);
+    }
+    // Screen point of a point in list coordinates.
+    POINT At(int x, int y) { return wnd.Screen(x, y); }
+    std::vector<Notice> Of(UINT message) {
+        std::vector<Notice> out;
+        for (const Notice& n : wnd.notices)
+            if (n.message == message) out.push_back(n);
+        return out;
+    }
+    void Swipe(int row, int dx) {
+        POINT a = At(400, row * kRow + 60), b = At(400 + dx, row * kRow + 64);
+        screen.Drag(a.x, a.y, b.x, b.y, 200, 8);
+    }
+
+    HostWnd wnd;
+    UiListEx list;
+};
+
+TEST_F(ListTest, TapNotifiesOnReleaseWithIdCodeAndListCoordinates) {
+    POINT p = At(100, 250);
+    screen.TouchDown(p.x, p.y);
+    EXPECT_TRUE(wnd.notices.empty()) << "nothing before the release";
+    screen.Advance(60);
+    screen.TouchUp(p.x, p.y);
+    ASSERT_EQ(wnd.notices.size(), 1u);
+    const Notice& n = wnd.notices[0];
+    EXPECT_EQ(n.message, MZ_WM_LIST_POINTER);
+    EXPECT_EQ(LOWORD(n.wParam), 102);
+    EXPECT_EQ(HIWORD(n.wParam), 3);
+    EXPECT_EQ(LOWORD(static_cast<uintptr_t>(n.lParam)), 100);
+    EXPECT_EQ(HIWORD(static_cast<uintptr_t>(n.lParam)), 250);
+    EXPECT_FALSE(n.moved);
+    EXPECT_FALSE(n.atScrolling);
+    EXPECT_EQ(list.CalcIndexOfPos(100, 250), 2);
+
+    // Without notifications turned on the window hears nothing.
+    list.EnableNotifyMessage(false);
+    wnd.notices.clear();
+    screen.Tap(p.x, p.y);
+    EXPECT_TRUE(wnd.notices.empty());
+}
+
+TEST_F(ListTest, DragScrollsAndIsReportedAsMoved) {
+    POINT a = At(240, 500), b = At(240, 200);
+    screen.Drag(a.x, a.y, b.x, b.y, 3000, 10);  // slow: no fling
+    ASSERT_EQ(wnd.notices.size(), 1u);
+    EXPECT_TRUE(wnd.notices[0].moved);
+    EXPECT_FALSE(wnd.notices[0].atScrolling);
+    EXPECT_EQ(list.CalcContentTopPosV(), 300);
+    // The hit test adds the scroll offset: y 250 of the list now shows row (250 + 300) / 120.
+    EXPECT_EQ(list.CalcIndexOfPos(100, 250), 4);
+    // The content stops at its end, and SetTopPos(0) goes back to the top.
+    screen.Drag(a.x, a.y, a.x, a.y - 600, 6000, 20);
+    EXPECT_EQ(list.CalcContentTopPosV(), 10 * kRow - list.GetHeight());
+    EXPECT_EQ(list.CalcIndexOfPos(10, list.GetHeight() - 1), 9);
+    list.SetTopPos(0);
+    EXPECT_EQ(list.CalcIndexOfPos(100, 250), 2);
+}
+
+TEST_F(ListTest, PressOnAFlingingListIsAtScrollingAndStopsIt) {
+    POINT a = At(240, 500), b = At(240, 200);
+    screen.Drag(a.x, a.y, b.x, b.y, 100, 5);  // quick: the list goes on by itself
+    int afterDrag = list.CalcContentTopPosV();
+    screen.Advance(48);
+    EXPECT_GT(list.CalcContentTopPosV(), afterDrag) << "no fling";
+    wnd.notices.clear();
+    POINT p = At(100, 100);
+    screen.Tap(p.x, p.y);
+    ASSERT_EQ(wnd.notices.size(), 1u);
+    EXPECT_TRUE(wnd.notices[0].atScrolling);
+    EXPECT_FALSE(wnd.notices[0].moved);
+    int stopped = list.CalcContentTopPosV();
+    screen.Advance(1000);
+    EXPECT_EQ(list.CalcContentTopPosV(), stopped);
+    // Once at rest, a tap is a plain tap again.
+    wnd.notices.clear();
+    screen.Tap(p.x, p.y);
+    ASSERT_EQ(wnd.notices.size(), 1u);
+    EXPECT_FALSE(wnd.notices[0].atScrolling);
+}
+
+TEST_F(ListTest, SwipeRevealsDeleteAndItsTapRemovesTheRowAfterTheNotification) {
+    Swipe(1, -200);
+    EXPECT_EQ(list.GetDeletingIndex(), 1);
+    EXPECT_EQ(list.GetItemCount(), 10);
+    EXPECT_TRUE(Of(MZ_WM_LIST_REMOVE).empty());
+    wnd.notices.clear();
+    ASSERT_TRUE(screen.TapText(u"删除"));
+    auto removed = Of(MZ_WM_LIST_REMOVE);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].lParam, 1);
+    EXPECT_EQ(removed[0].rowsThen, 10);       // still in the list while the window is told
+    EXPECT_EQ(removed[0].row, u"row 1");
+    EXPECT_TRUE(Of(MZ_WM_LIST_POINTER).empty()) << "the delete tap is no row tap";
+    EXPECT_EQ(list.GetItemCount(), 9);
+    EXPECT_EQ(std::u16string(list.GetItem(1)->m_textFirst.C_Str()), u"row 2");
+    EXPECT_EQ(list.GetDeletingIndex(), -1);
+}
+
+TEST_F(ListTest, SwipeAloneNeverLosesARow) {
+    struct Case {
+        const char* what;
+        int dx;
+        bool dragModeH;
+        bool reveals;
+    } cases[] = {
+        {"full swipe left", -200, true, true},
+        {"short swipe", -50, true, false},
+        {"swipe right", 200, true, false},
+        {"no horizontal drag mode", -200, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.EnableDragModeH(c.dragModeH);
+        wnd.notices.clear();
+        Swipe(2, c.dx);
+        EXPECT_EQ(list.GetDeletingIndex(), c.reveals ? 2 : -1);
+        // A tap elsewhere hides the button; it is not a row tap either.
+        wnd.notices.clear();
+        POINT p = At(100, 4 * kRow + 20);
+        screen.Tap(p.x, p.y);
+        EXPECT_EQ(list.GetDeletingIndex(), -1);
+        EXPECT_EQ(Of(MZ_WM_LIST_POINTER).size(), c.reveals ? 0u : 1u);
+        EXPECT_TRUE(Of(MZ_WM_LIST_REMOVE).empty());
+        EXPECT_EQ(list.GetItemCount(), 10);
+    }
+}
+
+TEST_F(ListTest, RowsAccessAndDump) {
+    EXPECT_EQ(list.GetItem(-1), nullptr);
+    EXPECT_EQ(list.GetItem(10), nullptr);
+    EXPECT_EQ(list.CalcIndexOfPos(-1, 10), -1);
+    list.SetItemHeight(40);  // ten rows of 40 leave the bottom of the list empty
+    EXPECT_EQ(list.CalcIndexOfPos(10, 399), 9);
+    EXPECT_EQ(list.CalcIndexOfPos(10, 400), -1);
+    auto found = screen.FindText(u"row 0");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->control.type, "UiListEx");
+    ASSERT_GE(found->control.texts.size(), 4u);
+    EXPECT_EQ(found->control.texts[0], u"row 0");
+    EXPECT_EQ(found->control.texts[1], u"\\Disk\\photo\\a.jpg");
+    EXPECT_EQ(found->control.texts[2], u"row 1");
+    EXPECT_FALSE(list.RemoveItem(10));
+    EXPECT_TRUE(list.RemoveItem(0));
+    EXPECT_EQ(Of(MZ_WM_LIST_REMOVE).size(), 1u);
+    list.RemoveAll();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(Of(MZ_WM_LIST_REMOVE).size(), 1u) << "RemoveAll tells nobody";
+}
+
+// Pixels: the record moves the thumbnail box and the texts.
+class ListLayoutTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        Surface red(40, 40);
+        red.FillRect({0, 0, 40, 40}, 0xFFFF0000);
+        std::string path = root.Host("red.png").string();
+        ASSERT_TRUE(emu::SaveSurfacePng(red, path));
+        std::u16string wide(path.begin(), path.end());
+        ASSERT_NE(image.LoadImageW(wide.c_str(), true, true, true), 0);
+        ASSERT_TRUE(wnd.Open());
+        list.SetPos(0, 0, wnd.GetWidth(), 400);
+        list.SetItemHeight(kRow);
+        auto* row = new ListItemEx;
+        row->m_pImage = &image;
+        row->m_textFirst = u"8888888888";
+        list.AddItem(row);
+        wnd.AddUiWin(&list);
+    }
+    void TearDown() override {
+        ControlsTest::TearDown();
+        wnd.RemoveUiWin(&list);
+    }
+    bool Red(int x, int y) { return (screen.Pixels().Pixel(x, y + 30) & 0xFFFFFF) == 0xFF0000; }
+    // Dark text pixels in a band of rows y0..y1 right of x0.
+    int Dark(int x0, int y0, int y1) {
+        const Surface& s = screen.Pixels();
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < 480; ++x) {
+                uint32_t v = s.Pixel(x, y + 30);
+                if (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) < 200) ++n;
+            }
+        return n;
+    }
+
+    testenv::TempDeviceRoot root;
+    ImagingHelper image;
+    HostWnd wnd;
+    UiListEx list;
+};
+
+TEST_F(ListLayoutTest, ChangedRecordPutsThumbnailAt5And110AndTextsLower) {
+    screen.RunUntilIdle();
+    // Defaults: a 56 x 56 box at (8, 8), the first text in y 4..36.
+    EXPECT_TRUE(Red(8, 8));
+    EXPECT_TRUE(Red(63, 63));
+    EXPECT_FALSE(Red(64, 64));
+    EXPECT_GT(Dark(76, 4, 36), 50);
+
+    list.SetItemAttribute(PhotoLayout(list));
+    screen.RunUntilIdle();
+    for (auto [x, y, red] : {std::tuple{5, 5, true}, {114, 114, true}, {5, 114, true}, {114, 5, true},
+                             {4, 5, false}, {5, 4, false}, {115, 114, false}, {114, 115, false}})
+        EXPECT_EQ(Red(x, y), red) << x << "," << y;
+    EXPECT_EQ(Dark(120, 0, 40), 0) << "texts left their default place";
+    EXPECT_GT(Dark(120, 44, 76), 50) << "the first text is 40 pixels lower";
+    EXPECT_EQ(Dark(0, 0, 120) - Dark(115, 0, 120), 0) << "no text left of the thumbnail";
+}
+
+}  // namespace
+}  // namespace ctest
