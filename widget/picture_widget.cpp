@@ -244,10 +244,13 @@ int CPictureWidget::QuerySwitchGate() {
 
 void CPictureWidget::ArmTimer() {
     HWND host = GetParentWnd();
-    if (host) SetTimer(host, GetID(), PeriodMs(g_widgetConfig.switchPeriod), nullptr);
+    if (!host) return;
+    if (m_timerWnd && m_timerWnd != host) KillTimer(m_timerWnd, GetID());
+    if (SetTimer(host, GetID(), PeriodMs(g_widgetConfig.switchPeriod), nullptr)) m_timerWnd = host;
 }
 
 void CPictureWidget::StopTimer() {
-    HWND host = GetParentWnd();
+    HWND host = m_timerWnd ? m_timerWnd : GetParentWnd();
     if (host) KillTimer(host, GetID());
+    m_timerWnd = nullptr;
 }

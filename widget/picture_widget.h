@@ -67,4 +67,7 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     uint32_t m_index = 0;
+    // The window the timer was armed on: hosts take the widget off their window before
+    // EndWidget, when GetParentWnd no longer names it.
+    HWND m_timerWnd = nullptr;
 };

@@ -1,0 +1,103 @@
+// The built library: its one export, and its own settings object beside the test's.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/library.h"
+#include "store/widget_config.h"
+#include "tests/common/test_env.h"
+#include "tests/widget/widget_files.h"
+
+// The test program's own settings object, as the settings program holds one. Constructed
+// before any device root is set, so it starts from the defaults.
+CWidgetConfig g_widgetConfig;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> DefinedDynamicSymbols(const std::string& file) {
+    std::vector<std::string> names;
+    const std::string cmd = "nm -D --defined-only '" + file + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    if (!pipe) return names;
+    std::array<char, 512> line;
+    while (fgets(line.data(), line.size(), pipe.get())) {
+        std::string s(line.data());
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        const size_t space = s.rfind(' ');
+        names.push_back(space == std::string::npos ? s : s.substr(space + 1));
+    }
+    return names;
+}
+
+TEST(LumenframeLibrary, ExportsOnlyCreateWidgetInstance) {
+    ASSERT_TRUE(fs::exists(LUMENFRAME_DLL)) << LUMENFRAME_DLL;
+    EXPECT_EQ(fs::path(LUMENFRAME_DLL).filename(), "Lumenframe.dll");
+    EXPECT_EQ(DefinedDynamicSymbols(LUMENFRAME_DLL),
+              std::vector<std::string>{"CreateWidgetInstance"});
+}
+
+TEST(LumenframeLibrary, KeepsItsOwnSettingsObject) {
+    testenv::TempDeviceRoot root;
+    fs::copy_file(LUMENFRAME_DLL, root.Host("widgets/photo/Lumenframe.dll"));
+
+    // The test's object reads 3 x 2 ...
+    widgettest::Settings mine;
+    mine.xGrid = 3;
+    mine.yGrid = 2;
+    ASSERT_TRUE(widgettest::WriteSettings(root.Path(), mine));
+    g_widgetConfig.Reload();
+    ASSERT_EQ(g_widgetConfig.cellsAcross, 3);
+
+    // ... the library's, constructed at load, reads 1 x 4.
+    widgettest::Settings theirs;
+    theirs.xGrid = 1;
+    theirs.yGrid = 4;
+    ASSERT_TRUE(widgettest::WriteSettings(root.Path(), theirs));
+    HMODULE module = LoadLibraryW(u"\\widgets\\photo\\Lumenframe.dll");
+    ASSERT_NE(module, nullptr);
+    auto create = reinterpret_cast<CreateWidgetInstanceFn>(
+        GetProcAddressW(module, u"CreateWidgetInstance"));
+    ASSERT_NE(create, nullptr);
+    for (const char16_t* hidden : {u"g_widgetConfig", u"_ZN14CPictureWidget15ShowNextPictureEv",
+                                   u"_ZN8CIniFile4LoadEPKDsi", u"MakeDialCommand"})
+        EXPECT_EQ(GetProcAddressW(module, hidden), nullptr);
+
+    std::unique_ptr<UiWidget> widget(create());
+    ASSERT_NE(widget, nullptr);
+    int across = 0, down = 0;
+    widget->GetGridSize(&across, &down);
+    EXPECT_EQ(across, 1);
+    EXPECT_EQ(down, 4);
+    EXPECT_EQ(g_widgetConfig.cellsAcross, 3);
+    EXPECT_EQ(g_widgetConfig.cellsDown, 2);
+
+    // A reload of ours leaves the library's alone.
+    mine.xGrid = 4;
+    ASSERT_TRUE(widgettest::WriteSettings(root.Path(), mine));
+    g_widgetConfig.Reload();
+    EXPECT_EQ(g_widgetConfig.cellsAcross, 4);
+    widget->GetGridSize(&across, &down);
+    EXPECT_EQ(across, 1);
+    EXPECT_EQ(down, 4);
+
+    // And the library's reload (at StartWidget) leaves ours alone.
+    theirs.xGrid = 2;
+    theirs.yGrid = 3;
+    ASSERT_TRUE(widgettest::WriteSettings(root.Path(), theirs));
+    ASSERT_EQ(widget->StartWidget(), 1);
+    widget->GetGridSize(&across, &down);
+    EXPECT_EQ(across, 2);
+    EXPECT_EQ(down, 3);
+    EXPECT_EQ(g_widgetConfig.cellsAcross, 4);
+    EXPECT_EQ(g_widgetConfig.cellsDown, 2);
+    widget->EndWidget();
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The widget hosted on a test window: lifecycle, composition by pixels, rotation, the lock
+// state, the switch gate and the double-tap outside the corner.
+#include "tests/widget/widget_fixture.h"
+
+#include "platform/os/file.h"
+#include "platform/os/time.h"
+
+namespace widgettest {
+namespace {
+
+using Probe = CPictureWidgetProbe;
+
+class PictureWidgetTest : public WidgetFixture {
+protected:
+    // The canvas pixel at (x, y) and the screen pixel it was painted to.
+    void ExpectCanvasAndTile(CPictureWidget* w, int x, int y, uint32_t colour) {
+        SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, y), colour);
+        EXPECT_COLOUR(m_screen.Pixel(w->GetPosX() + 10 + x, w->GetPosY() + 10 + y), colour);
+    }
+};
+
+struct GeometryCase {
+    int cells;
+    int photoW, photoH;
+    int border;
+    RECT fitted;  // where the photo (border 0) or the frame (border set) goes
+};
+
+TEST_F(PictureWidgetTest, ComposesTheGeometryTable) {
+    const GeometryCase cases[] = {
+        {2, 800, 600, 0, {0, 48, 212, 207}},
+        {2, 800, 600, 5, {0, 48, 212, 207}},
+        {2, 600, 800, 0, {10, 0, 202, 256}},
+        {2, 100, 50, 0, {0, 75, 212, 181}},
+        {1, 212, 256, 0, {0, 1, 96, 116}},
+        {2, 212, 256, 0, {0, 0, 212, 256}},
+        {3, 600, 800, 12, {16, 0, 311, 394}},
+    };
+    for (const GeometryCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cells << " cells, photo " << c.photoW << "x"
+                                        << c.photoH << ", border " << c.border);
+        Settings s;
+        s.xGrid = s.yGrid = c.cells;
+        s.inflate = c.border;
+        s.paths = {Picture("p" + std::to_string(c.photoW) + "x" + std::to_string(c.photoH), c.photoW,
+                           c.photoH, kRed)};
+        CPictureWidget* w = Start(s);
+        ASSERT_TRUE(Probe::HasCanvas(*w));
+        const int W = c.cells * 116 - 20, H = c.cells * 138 - 20;
+        ASSERT_EQ(Probe::Width(*w), W);
+        ASSERT_EQ(Probe::Height(*w), H);
+        RECT photo = c.fitted;
+        if (c.border) {
+            photo = {c.fitted.left + c.border, c.fitted.top + c.border,
+                     c.fitted.right - c.border, c.fitted.bottom - c.border};
+            // The band where the frame shows, on all four sides.
+            const int midX = (c.fitted.left + c.fitted.right) / 2;
+            const int midY = (c.fitted.top + c.fitted.bottom) / 2;
+            ExpectCanvasAndTile(w, c.fitted.left, midY, kFrame);
+            ExpectCanvasAndTile(w, photo.left - 1, midY, kFrame);
+            ExpectCanvasAndTile(w, c.fitted.right - 1, midY, kFrame);
+            ExpectCanvasAndTile(w, photo.right, midY, kFrame);
+            ExpectCanvasAndTile(w, midX, c.fitted.top, kFrame);
+            ExpectCanvasAndTile(w, midX, photo.top - 1, kFrame);
+            ExpectCanvasAndTile(w, midX, c.fitted.bottom - 1, kFrame);
+            ExpectCanvasAndTile(w, midX, photo.bottom, kFrame);
+        }
+        // The photo's edges: its corners inside, the background just outside.
+        ExpectCanvasAndTile(w, photo.left, photo.top, kRed);
+        ExpectCanvasAndTile(w, photo.right - 1, photo.bottom - 1, kRed);
+        ExpectCanvasAndTile(w, photo.left, photo.bottom - 1, kRed);
+        ExpectCanvasAndTile(w, photo.right - 1, photo.top, kRed);
+        if (c.fitted.left > 0) ExpectCanvasAndTile(w, c.fitted.left - 1, H / 2, kBackground);
+        if (c.fitted.right < W) ExpectCanvasAndTile(w, c.fitted.right, H / 2, kBackground);
+        if (c.fitted.top > 0) ExpectCanvasAndTile(w, W / 2, c.fitted.top - 1, kBackground);
+        if (c.fitted.bottom < H) ExpectCanvasAndTile(w, W / 2, c.fitted.bottom, kBackground);
+
+        // The 10-pixel margin shows the host window, not the canvas.
+        const uint32_t hostColour = m_screen.Pixel(479, 719);
+        const int x0 = w->GetPosX(), y0 = w->GetPosY();
+        const int tileW = c.cells * 116, tileH = c.cells * 138;
+        for (POINT p : {POINT{x0 + 9, y0 + 10}, POINT{x0 + 10, y0 + 9}, POINT{x0, y0},
+                        POINT{x0 + tileW - 10, y0 + tileH - 11}, POINT{x0 + tileW - 1, y0 + 20},
+                        POINT{x0 + 20, y0 + tileH - 10}}) {
+            EXPECT_COLOUR(m_screen.Pixel(p.x, p.y), hostColour) << p.x << "," << p.y;
+        }
+        EXPECT_COLOUR(m_screen.Pixel(x0 + 10, y0 + 10), Probe::CanvasPixel(*w, 0, 0));
+        EXPECT_COLOUR(m_screen.Pixel(x0 + tileW - 11, y0 + tileH - 11),
+                      Probe::CanvasPixel(*w, W - 1, H - 1));
+
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
+        m_screen.RunUntilIdle();
+    }
+}
+
+TEST_F(PictureWidgetTest, BorderWiderThanThePhotoDrawsOnlyTheFrame) {
+    for (int border : {80, 106, 150, 100000, 2147483647, -2147483647 - 1}) {
+        SCOPED_TRACE(testing::Message() << "border " << border);
+        Settings s;
+        s.inflate = border;
+        s.paths = {Picture("wide", 800, 600, kRed)};
+        CPictureWidget* w = Start(s);
+        // The fitted rectangle (0, 48, 212, 207) holds the frame, and no photo anywhere.
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 127), kFrame);
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, 0, 48), kFrame);
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, 211, 206), kFrame);
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 10), kBackground);
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
+    }
+}
+
+TEST_F(PictureWidgetTest, CellCountsSizeTheAreaAndTheTile) {
+    for (int across = 1; across <= 4; ++across) {
+        const int down = 5 - across;
+        SCOPED_TRACE(testing::Message() << across << " x " << down);
+        const int W = across * 116 - 20, H = down * 138 - 20;
+        Settings s;
+        s.xGrid = across;
+        s.yGrid = down;
+        s.paths = {Picture("exact" + std::to_string(across), W, H, kBlue)};
+        CPictureWidget* w = Start(s, 0, 0);
+        int a = 0, d = 0;
+        w->GetGridSize(&a, &d);
+        EXPECT_EQ(a, across);
+        EXPECT_EQ(d, down);
+        EXPECT_EQ(w->GetWidth(), across * 116);
+        EXPECT_EQ(w->GetHeight(), down * 138);
+        EXPECT_EQ(Probe::Width(*w), W);
+        EXPECT_EQ(Probe::Height(*w), H);
+        // The photo of exactly the area's size fills it, and the tile shows exactly it.
+        const uint32_t hostColour = m_screen.Pixel(479, 719);
+        EXPECT_COLOUR(m_screen.Pixel(10, 10), kBlue);
+        EXPECT_COLOUR(m_screen.Pixel(10 + W - 1, 10 + H - 1), kBlue);
+        EXPECT_COLOUR(m_screen.Pixel(9, 10), hostColour);
+        EXPECT_COLOUR(m_screen.Pixel(10 + W, 10 + H - 1), hostColour);
+        EXPECT_COLOUR(m_screen.Pixel(10 + W - 1, 10 + H), hostColour);
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
+        m_screen.RunUntilIdle();
+    }
+}
+
+TEST_F(PictureWidgetTest, FreshWidgetHoldsNothingAndReportsLoadedCells) {
+    Settings s;
+    s.xGrid = 3;
+    s.yGrid = 1;
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+    g_widgetConfig.Reload();
+    CPictureWidget w;
+    int a = 0, d = 0;
+    w.GetGridSize(&a, &d);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(d, 1);
+    EXPECT_EQ(Probe::Width(w), 0);
+    EXPECT_EQ(Probe::Height(w), 0);
+    EXPECT_EQ(Probe::Index(w), 0u);
+    EXPECT_FALSE(Probe::HasCanvas(w));
+}
+
+TEST_F(PictureWidgetTest, StartPositionWithOnePicture) {
+    Settings s;
+    s.period = 3;
+    s.paths = {Picture("red", 40, 30, kRed)};
+    CPictureWidget* w = Start(s);
+    EXPECT_EQ(Probe::Index(*w), 0u);
+    EXPECT_COLOUR(ShownColour(w), kRed);
+    EXPECT_FALSE(TimerArmed(w));
+}
+
+TEST_F(PictureWidgetTest, FirstPictureIsTheOneAfterTheDrawnPosition) {
+    Settings s;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    const uint32_t colours[] = {kRed, kGreen};
+    bool seen[2] = {false, false};
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        emu::SetFixedRandomSeed(seed);
+        PlatformSrand(0);
+        const unsigned drawn = static_cast<unsigned>(PlatformRand()) % 2;
+        CPictureWidget* w = Start(s);
+        EXPECT_EQ(Probe::Index(*w), (drawn + 1) % 2) << "seed " << seed;
+        EXPECT_COLOUR(ShownColour(w), colours[(drawn + 1) % 2]);
+        seen[(drawn + 1) % 2] = true;
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "the seeds drew only one position";
+}
+
+TEST_F(PictureWidgetTest, RestartDrawsANewPositionAndRereads) {
+    Settings s;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    CPictureWidget* w = Start(s);
+    const DWORD firstId = w->GetID();
+    EXPECT_NE(firstId, 0u);
+    const uint32_t shown = ShownColour(w);
+    EXPECT_TRUE(SameColour(shown, Probe::Index(*w) ? kGreen : kRed));
+    w->EndWidget();
+    EXPECT_COLOUR(ShownColour(w), shown);  // the canvas keeps the last picture
+
+    s.xGrid = 4;
+    s.paths = {Picture("blue", 40, 30, kBlue)};
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+    ASSERT_EQ(w->StartWidget(), 1);
+    EXPECT_EQ(Probe::Width(*w), 444);
+    EXPECT_EQ(Probe::Index(*w), 0u);
+    EXPECT_COLOUR(ShownColour(w), kBlue);
+}
+
+TEST_F(PictureWidgetTest, TimerArmedOnlyForSeveralPicturesAndAPeriod) {
+    const struct {
+        int pictures;
+        int period;
+        bool armed;
+    } cases[] = {{2, 2, true}, {3, 1, true}, {2, 0, false}, {2, -5, false}, {1, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pictures << " pictures, period " << c.period);
+        Settings s;
+        s.period = c.period;
+        for (int i = 0; i < c.pictures; ++i)
+            s.paths.push_back(Picture("c" + std::to_string(i), 40, 30, i % 2 ? kGreen : kRed));
+        CPictureWidget* w = Start(s);
+        EXPECT_EQ(TimerArmed(w), c.armed);
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        EXPECT_FALSE(TimerArmed(w));
+        m_widgets.clear();
+    }
+    // No pictures at all (a negative total): no timer, no canvas.
+    ASSERT_TRUE(WriteUtf16File(Host("widgets/photo/config.ini"),
+                               u"[setting]\r\nperiod=2\r\n[photo]\r\ntotal=-1\r\n"));
+    g_widgetConfig.Reload();
+    CPictureWidget* w = Place();
+    ASSERT_EQ(w->StartWidget(), 1);
+    EXPECT_FALSE(TimerArmed(w));
+    EXPECT_EQ(Probe::Index(*w), 0u);
+    EXPECT_FALSE(Probe::HasCanvas(*w));
+    m_screen.Advance(5000);
+    EXPECT_FALSE(Probe::HasCanvas(*w));
+}
+
+class RotationTest : public PictureWidgetTest {
+protected:
+    void SetUp() override {
+        PictureWidgetTest::SetUp();
+        Settings s;
+        s.period = 2;
+        s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+        m_w = Start(s);
+        ASSERT_TRUE(TimerArmed(m_w));
+    }
+    uint32_t Index() const { return Probe::Index(*m_w); }
+    // The screen shows the picture at the widget's index.
+    void ExpectShowing(uint32_t index) {
+        EXPECT_EQ(Index(), index);
+        const uint32_t colour = index ? kGreen : kRed;
+        EXPECT_COLOUR(ShownColour(m_w), colour);
+        EXPECT_COLOUR(m_screen.Pixel(m_w->GetPosX() + 116, m_w->GetPosY() + 138), colour);
+    }
+    CPictureWidget* m_w = nullptr;
+};
+
+TEST_F(RotationTest, TicksChangeThePictureEveryPeriod) {
+    const uint32_t first = Index();
+    m_screen.Advance(1999);
+    ExpectShowing(first);
+    m_screen.Advance(1);
+    ExpectShowing(1 - first);
+    m_screen.Advance(2000);
+    ExpectShowing(first);
+}
+
+TEST_F(RotationTest, TicksWithOtherIdsAreIgnored) {
+    const uint32_t first = Index();
+    EXPECT_EQ(m_w->OnTimer(m_w->GetID() + 1), 0);
+    EXPECT_EQ(m_w->OnTimer(0), 0);
+    ExpectShowing(first);
+    // Another timer of the host window reaches the widget too.
+    SetTimer(m_host.m_hWnd, m_w->GetID() + 7, 300, nullptr);
+    m_screen.Advance(1500);
+    ExpectShowing(first);
+    KillTimer(m_host.m_hWnd, m_w->GetID() + 7);
+    EXPECT_EQ(m_w->OnTimer(m_w->GetID()), 0);
+    ExpectShowing(1 - first);
+}
+
+TEST_F(RotationTest, LockedShellHoldsThePicture) {
+    const uint32_t first = Index();
+    ASSERT_TRUE(emu::SetShellLocked(true));
+    EXPECT_TRUE(CPictureWidget::IsShellLocked());
+    m_screen.Advance(4000);
+    ExpectShowing(first);
+    EXPECT_TRUE(TimerArmed(m_w));  // the tick is ignored, the timer keeps running
+
+    ASSERT_TRUE(emu::SetShellLocked(false));
+    EXPECT_FALSE(CPictureWidget::IsShellLocked());
+    m_screen.Advance(2000);
+    ExpectShowing(1 - first);
+
+    ASSERT_TRUE(emu::SetShellLocked(true));
+    m_screen.Advance(2000);
+    ExpectShowing(1 - first);
+    ASSERT_TRUE(emu::ClearShellLockState());  // value absent: unlocked
+    EXPECT_FALSE(CPictureWidget::IsShellLocked());
+    m_screen.Advance(2000);
+    ExpectShowing(first);
+}
+
+TEST_F(RotationTest, SwitchGateOpenClosedAbsent) {
+    const uint32_t first = Index();
+    ASSERT_TRUE(emu::SetSwitchGateState(emu::SwitchGateState::Closed));
+    EXPECT_EQ(CPictureWidget::QuerySwitchGate(), 0);
+    m_w->ShowNextPicture();
+    m_screen.Advance(2000);
+    ExpectShowing(first);
+
+    ASSERT_TRUE(emu::SetSwitchGateState(emu::SwitchGateState::Absent));
+    EXPECT_EQ(CPictureWidget::QuerySwitchGate(), -1);
+    EXPECT_EQ(CPictureWidget::OpenSwitchGateDevice(), INVALID_HANDLE_VALUE);
+    m_screen.Advance(2000);
+    ExpectShowing(1 - first);
+
+    ASSERT_TRUE(emu::SetSwitchGateState(emu::SwitchGateState::Open));
+    EXPECT_EQ(CPictureWidget::QuerySwitchGate(), 1);
+    HANDLE gate = CPictureWidget::OpenSwitchGateDevice();
+    EXPECT_NE(gate, INVALID_HANDLE_VALUE);
+    CloseHandle(gate);
+    m_screen.Advance(2000);
+    ExpectShowing(first);
+}
+
+TEST_F(RotationTest, PeriodTurnedOffByAnotherWidgetsReload) {
+    const uint32_t first = Index();
+    Settings s;
+    s.period = 0;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+    CPictureWidget* other = Place(8, 400);
+    ASSERT_EQ(other->StartWidget(), 1);  // reloads the shared settings
+    EXPECT_NE(other->GetID(), m_w->GetID());
+    EXPECT_FALSE(TimerArmed(other));
+    EXPECT_TRUE(TimerArmed(m_w));
+    m_screen.Advance(2000);  // one last change, and the timer stops
+    ExpectShowing(1 - first);
+    EXPECT_FALSE(TimerArmed(m_w));
+    m_screen.Advance(6000);
+    ExpectShowing(1 - first);
+}
+
+TEST_F(RotationTest, DoubleTapOutsideTheCornerAdvancesAndRestartsThePeriod) {
+    for (POINT at : {POINT{100, 0}, POINT{0, 100}, POINT{200, 250}}) {
+        SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y);
+        const uint32_t before = Index();
+        m_screen.Advance(1500);
+        ExpectShowing(before);
+        const uint64_t tapped = m_screen.Now();
+        ASSERT_TRUE(m_screen.DoubleTap(m_w->GetPosX() + at.x, m_w->GetPosY() + at.y));
+        ExpectShowing(1 - before);
+        // The period runs afresh from the tap: nothing at the old deadline.
+        m_screen.Advance(tapped + 1900 - m_screen.Now());
+        ExpectShowing(1 - before);
+        m_screen.Advance(500);
+        ExpectShowing(before);
+    }
+}
+
+TEST_F(PictureWidgetTest, DoubleTapArmsTheTimerForOnePicture) {
+    Settings s;
+    s.period = 2;
+    s.paths = {Picture("red", 40, 30, kRed)};
+    CPictureWidget* w = Start(s);
+    EXPECT_FALSE(TimerArmed(w));
+    ASSERT_TRUE(m_screen.DoubleTap(w->GetPosX() + 150, w->GetPosY() + 150));
+    EXPECT_TRUE(TimerArmed(w));
+    m_screen.Advance(4100);
+    EXPECT_EQ(Probe::Index(*w), 0u);
+    EXPECT_COLOUR(ShownColour(w), kRed);
+}
+
+TEST_F(PictureWidgetTest, MissingPhotoLeavesTheBareBackground) {
+    Settings s;
+    s.paths = {u"\\Disk\\photo\\gone.png", Picture("red", 40, 30, kRed)};
+    CPictureWidget* w = Start(s);
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t colour = Probe::Index(*w) == 0 ? kBackground : kRed;
+        EXPECT_COLOUR(ShownColour(w), colour);
+        w->ShowNextPicture();
+    }
+}
+
+TEST_F(PictureWidgetTest, MissingBackgroundStopsAfterTheIndexMoves) {
+    Settings s;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    CPictureWidget* w = Start(s);
+    const uint32_t first = Probe::Index(*w);
+    std::filesystem::remove(Host("widgets/photo/bg.png"));
+    w->ShowNextPicture();
+    EXPECT_EQ(Probe::Index(*w), 1 - first);
+    EXPECT_FALSE(Probe::HasCanvas(*w));
+}
+
+}  // namespace
+}  // namespace widgettest

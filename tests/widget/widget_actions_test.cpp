@@ -1,0 +1,274 @@
+// The widget's actions that leave it: the settings program started from the corner, and
+// dialling the picture's number through the modem port (a pseudo-terminal).
+#include "tests/widget/widget_fixture.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "emulator/device/modem_pty.h"
+#include "platform/os/file.h"
+
+namespace widgettest {
+namespace {
+
+using Probe = CPictureWidgetProbe;
+
+// ---- The configuration cycle ----
+
+class ConfigCycleTest : public WidgetFixture {
+protected:
+    void InstallConfigProgram() {
+        const auto target = Host("widgets/photo/config.exe");
+        std::filesystem::copy_file(LUMENFRAME_FAKE_CONFIG, target,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    bool ConfigProgramRan() { return std::filesystem::exists(Host("widgets/photo/config.ran")); }
+};
+
+TEST_F(ConfigCycleTest, CornerDoubleTapRunsTheProgramAndRestartsWithItsSettings) {
+    InstallConfigProgram();
+    Settings before;
+    before.period = 2;
+    before.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    CPictureWidget* w = Start(before);
+    ASSERT_TRUE(TimerArmed(w));
+
+    // What the settings program will save: another size, one blue picture, no period.
+    Settings after;
+    after.xGrid = 3;
+    after.yGrid = 1;
+    after.paths = {Picture("blue", 40, 30, kBlue)};
+    ASSERT_TRUE(WriteUtf16File(Host("widgets/photo/config.next"), SettingsText(after)));
+
+    ASSERT_TRUE(m_screen.DoubleTap(w->GetPosX() + 99, w->GetPosY() + 99));
+    EXPECT_TRUE(ConfigProgramRan());
+    int across = 0, down = 0;
+    w->GetGridSize(&across, &down);
+    EXPECT_EQ(across, 3);
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(Probe::Width(*w), 328);
+    EXPECT_EQ(Probe::Height(*w), 118);
+    EXPECT_NE(w->GetID(), 0u);
+    EXPECT_EQ(Probe::Index(*w), 0u);
+    EXPECT_COLOUR(ShownColour(w), kBlue);
+    EXPECT_COLOUR(m_screen.Pixel(w->GetPosX() + 10 + 164, w->GetPosY() + 10 + 59), kBlue);
+    EXPECT_FALSE(TimerArmed(w));  // one picture, no period
+    m_screen.Advance(5000);
+    EXPECT_COLOUR(ShownColour(w), kBlue);
+}
+
+TEST_F(ConfigCycleTest, RestartArmsTheNewPeriod) {
+    InstallConfigProgram();
+    Settings before;
+    before.paths = {Picture("red", 40, 30, kRed)};
+    CPictureWidget* w = Start(before);
+    EXPECT_FALSE(TimerArmed(w));
+    Settings after;
+    after.period = 1;
+    after.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    ASSERT_TRUE(WriteUtf16File(Host("widgets/photo/config.next"), SettingsText(after)));
+    EXPECT_EQ(w->OnLButtonDblClk(0, 0, 0), 0);
+    ASSERT_TRUE(ConfigProgramRan());
+    ASSERT_TRUE(TimerArmed(w));
+    const uint32_t first = Probe::Index(*w);
+    m_screen.Advance(1000);
+    EXPECT_EQ(Probe::Index(*w), 1 - first);
+}
+
+TEST_F(ConfigCycleTest, MissingProgramShowsTheMessageAndChangesNothing) {
+    Settings s;
+    s.period = 2;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    CPictureWidget* w = Start(s);
+    const DWORD id = w->GetID();
+    const uint32_t index = Probe::Index(*w);
+    int result = -1;
+    const std::u16string text = AnswerMessageBox([&] { result = w->OnLButtonDblClk(0, 10, 10); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, u"找不到配置程序");
+    EXPECT_EQ(m_boxTitle, u"");
+    EXPECT_EQ(m_boxOwner, 0u);
+    EXPECT_EQ(w->GetID(), id);
+    EXPECT_EQ(Probe::Index(*w), index);
+    EXPECT_TRUE(TimerArmed(w));
+}
+
+// ---- Dialling ----
+
+class DialTest : public WidgetFixture {
+protected:
+    void SetUp() override {
+        WidgetFixture::SetUp();
+        m_modem = emu::ModemPty::Create();
+        ASSERT_NE(m_modem, nullptr);
+        ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", m_modem->SlavePath()));
+    }
+
+    // Everything the modem end has received so far.
+    std::string Received() {
+        std::string got;
+        char buf[1024];
+        for (;;) {
+            pollfd p = {m_modem->MasterFd(), POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) break;
+            const ssize_t n = read(m_modem->MasterFd(), buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+    // A widget showing one picture with this number.
+    CPictureWidget* WithNumber(const std::u16string& number) {
+        Settings s;
+        s.paths = {Picture("red", 40, 30, kRed)};
+        s.phones = {number};
+        return Start(s);
+    }
+
+    void Hold(CPictureWidget* w) {
+        ASSERT_TRUE(m_screen.Hold(w->GetPosX() + 116, w->GetPosY() + 138, 700));
+    }
+
+    std::unique_ptr<emu::ModemPty> m_modem;
+};
+
+TEST_F(DialTest, HoldSendsTheExactDialCommand) {
+    const struct {
+        std::u16string number;
+        std::string bytes;
+    } cases[] = {
+        {u"1234567", std::string("ATD1234567;\r\n")},
+        {u"+8613800138000", "ATD+8613800138000;\r\n"},
+        {u"\uFF11\uFF13\uFF18\uFF10\uFF10\uFF11\uFF13\uFF18\uFF10\uFF10\uFF10", "ATD13800138000;\r\n"},
+        {u"\uFF0B86 (10) 8888-1234", "ATD+861088881234;\r\n"},
+    };
+    for (const auto& c : cases) {
+        CPictureWidget* w = WithNumber(c.number);
+        Hold(w);
+        const std::string got = Received();
+        EXPECT_EQ(got, c.bytes);
+        if (c.number == u"1234567") {
+            EXPECT_EQ(got.size(), 13u);
+        }
+        if (c.number[0] == u'+') {
+            EXPECT_EQ(got.substr(0, 6), "ATD+86");
+        }
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
+    }
+}
+
+TEST_F(DialTest, DialsTheNumberOfThePictureOnShow) {
+    Settings s;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    s.phones = {u"111", u"222"};
+    CPictureWidget* w = Start(s);
+    for (int i = 0; i < 2; ++i) {
+        Hold(w);
+        EXPECT_EQ(Received(), Probe::Index(*w) ? "ATD222;\r\n" : "ATD111;\r\n");
+        w->ShowNextPicture();
+    }
+}
+
+TEST_F(DialTest, TwoHoldsInARowEachUseAndCloseThePort) {
+    CPictureWidget* w = WithNumber(u"10086");
+    Hold(w);
+    Hold(w);
+    EXPECT_EQ(Received(), "ATD10086;\r\nATD10086;\r\n");
+    // Closed after each dial: the port can be opened again here.
+    HANDLE port = CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    EXPECT_NE(port, INVALID_HANDLE_VALUE);
+    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+}
+
+TEST_F(DialTest, RefusedNumbersLeaveThePortAlone) {
+    // The port held elsewhere: had the widget tried it, the message would be the port's.
+    HANDLE held = CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // Numbers as the settings file can hold them ...
+    for (const std::u16string& number :
+         {std::u16string(u"110;+CMGS=1"), std::u16string(u"\uFF1B1"), std::u16string(u"12x"),
+          std::u16string(u"1\t2")}) {
+        CPictureWidget* w = WithNumber(number);
+        EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"电话号码无效");
+        EXPECT_EQ(m_boxTitle, u"");
+        EXPECT_EQ(m_boxOwner, 0u);
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
+    }
+    // ... and line breaks, which only a caller can pass; refused even when no report of an
+    // empty number is asked for.
+    for (const char16_t* number : {u"123\r\nATH", u"1\n", u"\r"}) {
+        EXPECT_EQ(AnswerMessageBox([&] { CPictureWidget::DialNumber(number, false); }),
+                  u"电话号码无效");
+    }
+    CloseHandle(held);
+    EXPECT_EQ(Received(), "");
+}
+
+TEST_F(DialTest, EmptyNumbersAskForOne) {
+    for (const std::u16string& number : {std::u16string(), std::u16string(u" - ")}) {
+        CPictureWidget* w = WithNumber(number);
+        EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"关联电话为空");
+        EXPECT_EQ(m_boxTitle, u"");
+        EXPECT_EQ(Received(), "");
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
+    }
+    // Pictures saved without numbers.
+    Settings s;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    CPictureWidget* w = Start(s);
+    EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"关联电话为空");
+    // Without reportEmpty, an empty number is quiet (a box would end in Errors()).
+    CPictureWidget::DialNumber(u"", false);
+    CPictureWidget::DialNumber(u"()", false);
+    EXPECT_EQ(Received(), "");
+}
+
+TEST_F(DialTest, NoPictureAtTheIndexCountsAsEmpty) {
+    ASSERT_TRUE(WriteUtf16File(Host("widgets/photo/config.ini"), u"[photo]\r\ntotal=-1\r\n"));
+    g_widgetConfig.Reload();
+    CPictureWidget* w = Place();
+    ASSERT_EQ(w->StartWidget(), 1);
+    EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"关联电话为空");
+}
+
+TEST_F(DialTest, MissingOrBusyPortIsReported) {
+    CPictureWidget* w = WithNumber(u"10086");
+    HANDLE held = CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"无法打开电话端口");
+    CloseHandle(held);
+
+    ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", ""));
+    EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"无法打开电话端口");
+    EXPECT_EQ(m_boxTitle, u"");
+    EXPECT_EQ(m_boxOwner, 0u);
+    EXPECT_EQ(Received(), "");
+}
+
+TEST_F(DialTest, SilentModemDoesNotHoldTheWidget) {
+    // Nobody answers on the modem end; the dial must still come back.
+    auto done = std::async(std::launch::async, [] { CPictureWidget::DialNumber(u"1", true); });
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "DialNumber did not return on a silent port";
+        std::_Exit(1);  // the hung call cannot be joined
+    }
+    EXPECT_EQ(Received(), "ATD1;\r\n");
+}
+
+}  // namespace
+}  // namespace widgettest
