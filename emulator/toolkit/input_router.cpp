@@ -23,9 +23,10 @@ bool Near(int ax, int ay, int bx, int by, int slop) {
 
 }  // namespace
 
+// Never destroyed, like the message loop.
 InputRouter& InputRouter::Instance() {
-    static InputRouter router;
-    return router;
+    static auto* router = new InputRouter;
+    return *router;
 }
 
 void InputRouter::Reset() { *this = InputRouter(); }

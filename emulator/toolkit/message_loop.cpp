@@ -20,9 +20,10 @@ constexpr UINT kMinTimerMs = 10;
 constexpr uint64_t kMaxWaitMs = 50;
 }  // namespace
 
+// Never destroyed: global window objects may still reach it at process exit.
 MessageLoop& MessageLoop::Instance() {
-    static MessageLoop loop;
-    return loop;
+    static auto* loop = new MessageLoop;
+    return *loop;
 }
 
 void MessageLoop::Reset() {

@@ -21,9 +21,10 @@ public:
     static int Depth() { return static_cast<int>(Windows().size()); }
 
 private:
+    // Never destroyed: global windows may still look at it at process exit.
     static std::vector<CMzWnd*>& Windows() {
-        static std::vector<CMzWnd*> windows;
-        return windows;
+        static auto* windows = new std::vector<CMzWnd*>;
+        return *windows;
     }
 };
 

@@ -16,10 +16,11 @@
 
 namespace {
 
-// Windows of this process by screen-wide ID.
+// Windows of this process by screen-wide ID. Never destroyed: global window objects
+// (an application's main window) go away after every static of this library.
 std::map<uint32_t, CMzWnd*>& Registry() {
-    static std::map<uint32_t, CMzWnd*> windows;
-    return windows;
+    static auto* windows = new std::map<uint32_t, CMzWnd*>;
+    return *windows;
 }
 
 // Opaque background under the controls.

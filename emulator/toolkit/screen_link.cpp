@@ -5,9 +5,11 @@
 namespace emu {
 
 namespace {
+// Never destroyed: an application's global window objects still talk to the screen
+// when they are destroyed after main.
 std::unique_ptr<ScreenLink>& Link() {
-    static std::unique_ptr<ScreenLink> link;
-    return link;
+    static auto* link = new std::unique_ptr<ScreenLink>;
+    return *link;
 }
 }  // namespace
 

@@ -105,3 +105,23 @@ TEST_F(AppTest, NoApplicationObjectReturnsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// An application's global window objects are destroyed after main, when the toolkit's
+// own statics may be gone already.
+TEST(AppExit, WindowDestroyedAfterMainEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static CMzWndEx* keep = nullptr;
+            static CMzWndEx wnd;  // constructed before the toolkit's first use
+            keep = &wnd;
+            keep->Create(0, 0, 100, 100);
+            keep->Show();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
