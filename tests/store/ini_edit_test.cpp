@@ -153,6 +153,16 @@ TEST_F(IniSaveTest, FailuresLeaveTheFileAlone) {
     EXPECT_EQ(m_ini.Save(), 1);
     EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(u"[s]\r\nk=new"));
 
+    // The temporary file cannot be made: the file stays as it was, or stays missing.
+    std::filesystem::create_directory(m_host.string() + ".tmp");
+    m_ini.SetString(u"s", u"k", u"newer");
+    EXPECT_EQ(m_ini.Save(), 0);
+    EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(u"[s]\r\nk=new"));
+    std::filesystem::remove(m_host);
+    EXPECT_EQ(m_ini.Save(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_host));
+    std::filesystem::remove(m_host.string() + ".tmp");
+
     // A missing folder, and a path that is not set.
     m_ini.Load(u"\\missing\\config.ini", 0);
     EXPECT_EQ(m_ini.Save(), 0);

@@ -84,6 +84,27 @@ TEST_F(WidgetConfigTest, LoadingRules) {
     }
 }
 
+TEST_F(WidgetConfigTest, BadFilesGiveTheDefaults) {
+    const std::string marked = Utf16Bytes(u"[setting]\r\nxGrid=3\r\n[photo]\r\ntotal=2");
+    std::string oversized = marked + "\r\0\n\0";
+    oversized.resize(1048577, 'a');
+    const std::string cases[] = {
+        "",
+        "\xFF",
+        "[setting]\r\nxGrid=3\r\n[photo]\r\ntotal=2",
+        Utf16Bytes(u"[setting]\r\nxGrid=3\r\n[photo]\r\ntotal=2", false),
+        "\xFE\xFF" + std::string("\0[\0s\0e\0t\0t\0i\0n\0g\0]\0\r\0\n\0x\0G\0r\0i\0d\0=\0\x33", 36),
+        oversized,
+        Utf16Bytes(std::u16string(u"\0[setting]\r\nxGrid=3", 21)),
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        WriteBytes(m_host, bytes);
+        CWidgetConfig config;
+        ExpectSettings(config, kDefaults);
+    }
+}
+
 TEST_F(WidgetConfigTest, ReloadReplacesTheLists) {
     for (const char16_t* text : {u"[photo]\r\ntotal=0", u"[photo]\r\ntotal=2"}) {
         WriteText(text);
