@@ -17,9 +17,11 @@ void ControlTexts::Collect(const JsonValue& controls, std::vector<std::string>* 
         if (const JsonValue* texts = c.Get("texts"); texts && texts->IsArray())
             for (const JsonValue& t : texts->Items())
                 if (t.IsString()) out->push_back(t.String());
-        if (const JsonValue* items = c.Get("items"); items && items->IsArray())
-            for (const JsonValue& i : items->Items())
-                if (const JsonValue* t = i.Get("text"); t && t->IsString()) out->push_back(t->String());
+        for (const char* key : {"parts", "items"})
+            if (const JsonValue* items = c.Get(key); items && items->IsArray())
+                for (const JsonValue& i : items->Items())
+                    if (const JsonValue* t = i.Get("text"); t && t->IsString())
+                        out->push_back(t->String());
         if (const JsonValue* kids = c.Get("controls")) Collect(*kids, out);
     }
 }
@@ -43,11 +45,12 @@ bool ControlTexts::FindTarget(const JsonValue& controls, std::string_view text, 
         if (!c.IsObject() || Hidden(c)) continue;
         if (const JsonValue* kids = c.Get("controls"); kids && FindTarget(*kids, text, x, y))
             return true;
-        if (const JsonValue* rows = c.Get("items"); rows && rows->IsArray())
-            for (const JsonValue& i : rows->Items())
-                if (const JsonValue* t = i.Get("text"); t && t->IsString() && t->String() == text &&
-                                                        Centre(i.Get("rect"), x, y))
-                    return true;
+        for (const char* key : {"parts", "items"})
+            if (const JsonValue* rows = c.Get(key); rows && rows->IsArray())
+                for (const JsonValue& i : rows->Items())
+                    if (const JsonValue* t = i.Get("text");
+                        t && t->IsString() && t->String() == text && Centre(i.Get("rect"), x, y))
+                        return true;
         if (const JsonValue* texts = c.Get("texts"); texts && texts->IsArray())
             for (const JsonValue& t : texts->Items())
                 if (t.IsString() && t.String() == text && Centre(c.Get("rect"), x, y)) return true;

@@ -1,7 +1,9 @@
 // Reading texts and their places out of a window's control tree (the "controls" array of
 // the dump): every control is an object with "type", "rect" [x, y, w, h] in screen
-// pixels, "texts" (display order), optionally "visible" and "items" [{"text", "rect"}]
-// (toolbar buttons, list rows), and optionally "controls" (its children).
+// pixels, "texts" (display order), optionally "visible" and "parts" (or "items")
+// [{"text", "rect"}] for its tappable texts (toolbar buttons, list rows), and optionally
+// "controls" (its children). The toolkit lists children after their parent in the same
+// array, so a later control lies in front of an earlier one.
 #pragma once
 
 #include <string>

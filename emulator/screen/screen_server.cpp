@@ -13,6 +13,7 @@
 #include "emulator/screen/control_texts.h"
 #include "emulator/screen/wire_reader.h"
 #include "emulator/screen/wire_writer.h"
+#include "emulator/toolkit/screen_dump.h"
 
 namespace emu {
 
@@ -20,8 +21,6 @@ using screenproto::EventKind;
 using screenproto::Kind;
 
 namespace {
-
-std::string Utf8(const std::u16string& s) { return ToUtf8(s).value_or(std::string()); }
 
 void ReadDesc(WireReader& r, ScreenWindow& w) {
     w.className = r.Str16();
@@ -350,23 +349,20 @@ std::vector<uint32_t> ScreenServer::ClientPids() const {
 }
 
 std::string ScreenServer::DumpJson() const {
-    std::string out = "{\"windows\": [";
+    std::vector<DumpWindow> windows;
     const auto& ws = m_stack.BackToFront();
-    bool first = true;
     for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
         const ScreenWindow& w = **it;
-        if (!first) out += ", ";
-        first = false;
-        char rect[96];
-        std::snprintf(rect, sizeof rect, "[%d, %d, %d, %d]", int(w.rect.left), int(w.rect.top),
-                      int(w.rect.right - w.rect.left), int(w.rect.bottom - w.rect.top));
-        out += "{\"pid\": " + std::to_string(w.pid) + ", \"class\": " +
-               JsonValue::Quote(Utf8(w.className)) + ", \"title\": " +
-               JsonValue::Quote(Utf8(w.title)) + ", \"rect\": " + rect +
-               ", \"visible\": " + (w.visible ? "true" : "false") +
-               ", \"controls\": " + w.controlsJson + "}";
+        DumpWindow d;
+        d.pid = int(w.pid);
+        d.className = w.className;
+        d.title = w.title;
+        d.rect = w.rect;
+        d.visible = w.visible;
+        d.controlsJson = w.controlsJson;
+        windows.push_back(std::move(d));
     }
-    return out + "]}\n";
+    return DocumentJson(windows);
 }
 
 bool ScreenServer::ScreenShowsText(std::string_view text) const {

@@ -27,10 +27,8 @@ std::vector<uint32_t> WindowStack::Destroy(uint32_t id) {
     std::vector<uint32_t> removed;
     if (!Find(id)) return removed;
     std::vector<std::unique_ptr<ScreenWindow>> keep;
-    for (auto& w : m_windows) {
-        if (w->id == id || OwnedBy(*w, id))
-            removed.push_back(w->id);
-    }
+    for (const auto& w : m_windows)
+        if (w->id == id || OwnedBy(*w, id)) removed.push_back(w->id);
     for (auto& w : m_windows)
         if (std::find(removed.begin(), removed.end(), w->id) == removed.end())
             keep.push_back(std::move(w));
@@ -64,13 +62,11 @@ void WindowStack::Emit(uint32_t id, std::vector<std::unique_ptr<ScreenWindow>>& 
 
 bool WindowStack::BringToFront(uint32_t id) {
     if (!Find(id)) return false;
+    std::vector<bool> inGroup;
+    for (const auto& w : m_windows) inGroup.push_back(w->id == id || OwnedBy(*w, id));
     std::vector<std::unique_ptr<ScreenWindow>> rest, group, ordered;
-    for (auto& w : m_windows) {
-        if (w->id == id || OwnedBy(*w, id))
-            group.push_back(std::move(w));
-        else
-            rest.push_back(std::move(w));
-    }
+    for (size_t i = 0; i < m_windows.size(); ++i)
+        (inGroup[i] ? group : rest).push_back(std::move(m_windows[i]));
     Emit(id, group, ordered);
     for (auto& w : group)  // owned through a chain Emit did not reach (cannot happen, kept safe)
         if (w) ordered.push_back(std::move(w));

@@ -1,0 +1,157 @@
+// lumenframe-phone: the emulated phone. Prepares the device root, starts the screen
+// server and the home screen, and ends them all when it ends.
+//
+//   lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N] [--app PROGRAM]
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "emulator/device/device_root.h"
+#include "emulator/phone/device_setup.h"
+#include "emulator/screen/phone.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N]\n"
+                 "  --device DIR    the device root (default: $XDG_DATA_HOME/lumenframe/device)\n"
+                 "  --headless      no window, even when a display is there\n"
+                 "  --script FILE   run an automation script, then end with its status\n"
+                 "  --seconds N     run N seconds, save a screenshot, print its path\n"
+                 "  --app PROGRAM   start PROGRAM instead of the home screen (tests)\n"
+                 "  --no-home       start no app (the phone is driven from outside)\n");
+}
+
+std::string DefaultDeviceRoot() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/lumenframe/device";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/share/lumenframe/device";
+}
+
+fs::path ExeDir() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    buf[n] = 0;
+    return fs::path(buf).parent_path();
+}
+
+// A file built beside this program, or installed into the emulator's library folder.
+std::string Find(const std::string& name) {
+    if (name.empty()) return {};
+    fs::path dir = ExeDir();
+    for (const fs::path& p : {dir / name, dir / ".." / "lib" / name,
+                              dir / ".." / LUMENFRAME_INSTALL_LIBDIR / name}) {
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return fs::weakly_canonical(p, ec).string();
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string device = DefaultDeviceRoot();
+    std::string scriptPath, app;
+    bool headless = false, noHome = false;
+    int seconds = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "lumenframe-phone: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--device") device = value();
+        else if (a == "--headless") headless = true;
+        else if (a == "--script") scriptPath = value();
+        else if (a == "--app") app = value();
+        else if (a == "--no-home") noHome = true;
+        else if (a == "--seconds") {
+            std::string v = value();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || n <= 0 || n > 86400) {
+                std::fprintf(stderr, "lumenframe-phone: --seconds needs a positive number\n");
+                return 2;
+            }
+            seconds = int(n);
+        } else if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "lumenframe-phone: unknown argument %s\n", a.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    std::error_code ec;
+    fs::create_directories(device, ec);
+    fs::path root = fs::weakly_canonical(fs::absolute(device), ec);
+    if (ec || !fs::is_directory(root)) {
+        std::fprintf(stderr, "lumenframe-phone: cannot use %s as the device root\n", device.c_str());
+        return 1;
+    }
+    emu::SetDeviceRoot(root.string());
+
+    emu::PhoneOptions opt;
+    opt.deviceRoot = root.string();
+    if (!scriptPath.empty()) {
+        std::string error;
+        opt.script = emu::Script::Load(fs::absolute(scriptPath).string(), &error);
+        if (!opt.script) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    emu::Deliverables files;
+    files.widgetLibrary = Find(LUMENFRAME_WIDGET_FILE);
+    files.settingsProgram = Find(LUMENFRAME_CONFIG_FILE);
+    files.fileBrowser = Find(LUMENFRAME_FILE_BROWSER_FILE);
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!emu::DeviceSetup::Prepare(files, &warnings, &error)) {
+        std::fprintf(stderr, "lumenframe-phone: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& w : warnings) std::fprintf(stderr, "lumenframe-phone: %s\n", w.c_str());
+
+    if (app.empty() && !noHome) {
+        app = Find("lumenframe-home");
+        if (app.empty()) {
+            std::fprintf(stderr, "lumenframe-phone: the home screen (lumenframe-home) is not built\n");
+            return 1;
+        }
+    }
+    if (!noHome) opt.app = {app};
+
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool noDisplay = !(display && *display) && !(wayland && *wayland);
+    opt.headless = headless || noDisplay;
+    opt.seconds = seconds;
+    if (opt.headless && scriptPath.empty() && seconds == 0) {
+        opt.shotEverySeconds = 5;
+        std::printf("lumenframe-phone: running headless%s; a screenshot every 5 s goes to %s "
+                    "(Ctrl+C ends)\n", noDisplay && !headless ? " (no display)" : "",
+                    (root / ".emulator/shots/latest.png").c_str());
+        std::fflush(stdout);
+    }
+    emu::Phone phone;
+    return phone.Run(std::move(opt));
+}

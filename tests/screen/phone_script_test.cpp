@@ -1,0 +1,202 @@
+// Scripts run by lumenframe-phone --script, the refusals of the socket, and the modem.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
+
+#include "emulator/device/device_controls.h"
+#include "emulator/screen/protocol.h"
+#include "emulator/screen/wire_reader.h"
+#include "emulator/screen/wire_writer.h"
+#include "platform/os/registry.h"
+#include "tests/screen/phone_harness.h"
+
+namespace {
+
+using screentest::Child;
+using screentest::ReadFile;
+
+struct ScriptRun {
+    int status;
+    std::string out, err;
+};
+
+// Runs the phone with the test app and a script; the script is written to the root.
+ScriptRun RunScript(const testenv::TempDeviceRoot& root, const std::string& text) {
+    std::string script = (root.Path() / "test.script").string();
+    std::ofstream(script) << text;
+    std::string app = (root.Path() / "app.sh").string();
+    std::ofstream(app) << "#!/bin/sh\nexec '" << SCREEN_TEST_APP << "' Form\n";
+    chmod(app.c_str(), 0755);
+    Child phone({LUMENFRAME_PHONE_EXE, "--headless", "--device", root.Path().string(), "--app", app,
+                 "--script", script},
+                root.Path().string(), (root.Path() / "phone").string());
+    int status = phone.Wait(90000);
+    return {status, phone.Out(), phone.Err()};
+}
+
+DWORD LockValue() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\State\\MiniOneShell", 0, KEY_READ, &key) != 0)
+        return 99;
+    DWORD value = 99, size = 4;
+    RegQueryValueExW(key, u"IsLockState", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return value;
+}
+
+TEST(PhoneScript, LocksClosesTheGateAndTypesIntoAField) {
+    testenv::TempDeviceRoot root;
+    ScriptRun run = RunScript(root,
+                              "# lock, gate, typing\n"
+                              "lock on\n"
+                              "gate closed\n"
+                              "tap 240 300\n"
+                              "type héllo 世界\n"
+                              "key backspace\n"
+                              "waitfor field=héllo 世 10000\n"
+                              "shot out/screen.png\n"
+                              "dump out/screen.json\n");
+    // The folder for the outputs must exist: the script's own folder resolves them.
+    ASSERT_NE(run.status, 0) << "writing into a missing folder should fail";
+
+    std::filesystem::create_directories(root.Path() / "out");
+    run = RunScript(root,
+                    "lock on\n"
+                    "gate closed\n"
+                    "tap 240 300\n"
+                    "type héllo 世界\n"
+                    "key backspace\n"
+                    "waitfor field=héllo 世 10000\n"
+                    "shot out/screen.png\n"
+                    "dump out/screen.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LockValue(), 1u);
+    EXPECT_EQ(emu::GetSwitchGateState(), emu::SwitchGateState::Closed);
+    std::string png = ReadFile((root.Path() / "out/screen.png").string());
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto dump = emu::JsonValue::Parse(ReadFile((root.Path() / "out/screen.json").string()));
+    ASSERT_TRUE(dump);
+    const auto& w = dump->Get("windows")->Items().at(0);
+    EXPECT_EQ(w.Get("class")->String(), "Form");
+    const auto& rect = w.Get("rect")->Items();
+    EXPECT_EQ(rect.at(1).Number(), 30);
+    EXPECT_EQ(rect.at(3).Number(), 690);
+
+    run = RunScript(root, "lock off\ngate absent\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LockValue(), 0u);
+    EXPECT_EQ(emu::GetSwitchGateState(), emu::SwitchGateState::Absent);
+}
+
+TEST(PhoneScript, BadLinesFailNamingTheirLine) {
+    struct Case {
+        const char* script;
+        const char* where;
+    } cases[] = {
+        {"wait 10\n# fine\ntapp 1 2\n", ":3: unknown command 'tapp'"},
+        {"tap 1\n", ":1: tap: expected 2 whole numbers"},
+        {"wait 1\nlock maybe\n", ":2: lock: expected on or off"},
+        {"key nosuchkey\n", ":1: key: unknown key"},
+        // Failures while running name their line too.
+        {"wait 1\n\nwaitfor no such text 200\nwait 1\n", ":3: waitfor no such text 200: no text"},
+        {"taptext nothing here\n", ":1: taptext nothing here: nothing on screen shows"},
+    };
+    for (const Case& c : cases) {
+        testenv::TempDeviceRoot root;
+        ScriptRun run = RunScript(root, c.script);
+        EXPECT_NE(run.status, 0) << c.script;
+        EXPECT_NE(run.err.find(c.where), std::string::npos) << c.script << "\n" << run.err;
+    }
+}
+
+TEST(PhoneSocket, RefusesAnotherProtocolVersion) {
+    screentest::PhoneHarness phone;
+    ASSERT_TRUE(phone.Connect());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    std::string name = emu::screenproto::SocketName(phone.Root().string());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr),
+                      socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
+    emu::WireWriter hello(emu::screenproto::Kind::Hello);
+    hello.U32(emu::screenproto::kVersion + 1).U32(uint32_t(getpid()));
+    const auto& bytes = hello.Finish();
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    std::string got;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    close(fd);
+    ASSERT_GT(got.size(), 8u);
+    emu::WireReader r(reinterpret_cast<const uint8_t*>(got.data()) + 8, got.size() - 8);
+    EXPECT_EQ(r.U32(), 0u);  // refused
+    EXPECT_EQ(r.U32(), emu::screenproto::kVersion);
+    std::string why = r.Str();
+    EXPECT_NE(why.find("version " + std::to_string(emu::screenproto::kVersion + 1)), std::string::npos) << why;
+    // The server goes on serving the others.
+    EXPECT_TRUE(phone.Command("wait 1"));
+}
+
+TEST(PhoneSocket, RefusesAnotherUsersProcess) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    screentest::PhoneHarness phone;
+    ASSERT_TRUE(phone.Connect());
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        std::string error;
+        auto client = emu::ScreenClient::Connect(phone.Root().string(), &error);
+        if (client) _exit(11);
+        _exit(error.find("own user") != std::string::npos ? 0 : 12);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_TRUE(phone.Command("wait 1"));
+}
+
+TEST(PhoneModem, LogsEveryByteAndAnswersEachLine) {
+    screentest::PhoneHarness phone;
+    ASSERT_TRUE(phone.Connect());
+    std::optional<std::string> port = emu::SerialPortPath(u"COM9:");
+    ASSERT_TRUE(port);
+    std::string sent;
+    for (const std::string& dial : {std::string("ATD1234567;\r\n"), std::string("AT+CHUP\rATD+86\x11;\r\n")}) {
+        // Each dial opens and closes the port, as the widget does.
+        int fd = open(port->c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, dial.data(), dial.size()), ssize_t(dial.size()));
+        sent += dial;
+        std::string reply;
+        char buf[64];
+        pollfd p{fd, POLLIN, 0};
+        uint64_t deadline = screentest::NowMs() + 20000;
+        while (reply.find("OK\r\n") == std::string::npos && screentest::NowMs() < deadline &&
+               poll(&p, 1, 1000) >= 0) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) reply.append(buf, size_t(n));
+        }
+        EXPECT_NE(reply.find("OK\r\n"), std::string::npos);
+        close(fd);
+    }
+    std::string log;
+    for (int i = 0; i < 1000 && log.size() < sent.size(); ++i) {
+        log = ReadFile((phone.Root() / ".emulator/modem.log").string());
+        usleep(10000);
+    }
+    EXPECT_EQ(log, sent);
+}
+
+}  // namespace

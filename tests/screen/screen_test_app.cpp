@@ -1,0 +1,142 @@
+// A small app of the phone for the screen server's tests. It talks to the server through
+// the real client link and shows its state in its control tree, where the tests read it
+// through the dump: its name, the taps it received, the last touch, and the text typed.
+//
+//   screen_test_app NAME [--rect L T R B] [--modal] [--block] [--raise CLASS]
+//     --modal        also open a window owned by the first (NAME-modal)
+//     --block        after the first frame, stop handling events (a blocked app)
+//     --raise CLASS  find the window of class CLASS and bring it to the foreground
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "emulator/device/device_root.h"
+#include "emulator/device/utf_text.h"
+#include "emulator/screen/client/screen_client.h"
+#include "emulator/screen/json_value.h"
+#include "platform/toolkit/surface.h"
+
+namespace {
+
+struct AppWindow {
+    uint32_t id = 0;
+    emu::WindowDesc desc;
+    Surface pixels;
+};
+
+std::string Name;
+int Taps = 0, Downs = 0, LastX = -1, LastY = -1;
+std::u16string Field;
+
+std::string Controls(const AppWindow& w) {
+    auto q = [](const std::string& s) { return emu::JsonValue::Quote(s); };
+    int width = w.desc.rect.right - w.desc.rect.left;
+    char rect[80], button[80];
+    std::snprintf(rect, sizeof rect, "[%d, %d, %d, 40]", int(w.desc.rect.left), int(w.desc.rect.top), width);
+    std::snprintf(button, sizeof button, "[%d, %d, 100, 50]", int(w.desc.rect.left) + 20,
+                  int(w.desc.rect.top) + 100);
+    std::string field = emu::ToUtf8(Field).value_or("?");
+    return "[{\"type\": \"Label\", \"id\": 1, \"rect\": " + std::string(rect) + ", \"texts\": [" +
+           q(emu::ToUtf8(w.desc.className).value_or("")) + ", " + q("taps=" + std::to_string(Taps)) +
+           ", " + q("downs=" + std::to_string(Downs)) + ", " +
+           q("last=" + std::to_string(LastX) + "," + std::to_string(LastY)) + ", " +
+           q("field=" + field) + "], \"enabled\": true}, {\"type\": \"Button\", \"id\": 2, \"rect\": " +
+           button + ", \"texts\": [" + q("press " + Name) + "], \"enabled\": true}]";
+}
+
+void Present(emu::ScreenClient& link, const AppWindow& w) {
+    RECT all = {0, 0, w.pixels.Width(), w.pixels.Height()};
+    link.Present(w.id, w.pixels, all, Controls(w));
+}
+
+bool Open(emu::ScreenClient& link, AppWindow& w, const std::u16string& cls, RECT rect,
+          uint32_t owner, uint32_t colour) {
+    w.desc.className = cls;
+    w.desc.title = cls;
+    w.desc.rect = rect;
+    w.desc.owner = owner;
+    w.desc.popup = owner != 0;
+    w.desc.visible = true;
+    w.id = link.CreateWindow(w.desc);
+    if (!w.id) return false;
+    w.pixels.Resize(rect.right - rect.left, rect.bottom - rect.top);
+    w.pixels.FillRect({0, 0, w.pixels.Width(), w.pixels.Height()}, colour);
+    link.SetWindowState(w.id, w.desc);
+    Present(link, w);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    Name = argv[1];
+    RECT rect = {0, 30, 480, 720};
+    bool modal = false, block = false;
+    std::string raise;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--rect" && i + 4 < argc) {
+            rect = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]),
+                    std::atoi(argv[i + 4])};
+            i += 4;
+        } else if (a == "--modal") modal = true;
+        else if (a == "--block") block = true;
+        else if (a == "--raise" && i + 1 < argc) raise = argv[++i];
+    }
+    std::string error;
+    auto link = emu::ScreenClient::Connect(emu::DeviceRoot().value_or(""), &error);
+    if (!link) {
+        std::fprintf(stderr, "screen_test_app: %s\n", error.c_str());
+        return 3;
+    }
+    if (!raise.empty()) {
+        std::u16string cls = emu::ToUtf16(raise);
+        uint32_t found = link->FindWindow(&cls, nullptr);
+        bool ok = found && link->SetForegroundWindow(found);
+        std::printf("raise %s: %s\n", raise.c_str(), ok ? "ok" : "not found");
+        return ok ? 0 : 1;
+    }
+    AppWindow main, owned;
+    uint32_t colour = 0xFF000000u | (std::hash<std::string>()(Name) & 0xFFFFFF);
+    if (!Open(*link, main, emu::ToUtf16(Name), rect, 0, colour)) return 4;
+    if (modal && !Open(*link, owned, emu::ToUtf16(Name + "-modal"),
+                       {rect.left + 40, rect.top + 200, rect.right - 40, rect.top + 400}, main.id,
+                       0xFFFFFFFF))
+        return 4;
+    if (block) {
+        // Stuck like a widget waiting for another program: no events handled at all.
+        for (;;) pause();
+    }
+    for (;;) {
+        pollfd p{link->EventFd(), POLLIN, 0};
+        poll(&p, 1, 1000);
+        emu::ScreenEvent e;
+        while (link->PollEvent(&e)) {
+            AppWindow& w = e.window == owned.id && owned.id ? owned : main;
+            switch (e.kind) {
+                case emu::ScreenEvent::Kind::TouchDown:
+                    ++Downs;
+                    break;
+                case emu::ScreenEvent::Kind::TouchUp:
+                    ++Taps;
+                    LastX = e.x;
+                    LastY = e.y;
+                    break;
+                case emu::ScreenEvent::Kind::Text:
+                    Field += e.text;
+                    break;
+                case emu::ScreenEvent::Kind::Key:
+                    if (e.key == 8 && !Field.empty()) Field.pop_back();
+                    break;
+                default:
+                    continue;
+            }
+            Present(*link, w);
+        }
+    }
+}

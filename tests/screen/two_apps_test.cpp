@@ -1,0 +1,96 @@
+// Two apps on one phone screen, as real processes: touches, bring-forward with a modal
+// window, and the dump while an app is blocked.
+#include <gtest/gtest.h>
+
+#include "tests/screen/phone_harness.h"
+
+namespace {
+
+using screentest::PhoneHarness;
+using screentest::WindowClasses;
+
+// The texts of the first control of the window of class `cls`.
+std::vector<std::string> TextsOf(const emu::JsonValue& dump, const std::string& cls) {
+    std::vector<std::string> out;
+    for (const auto& w : dump.Get("windows")->Items()) {
+        if (w.Get("class")->String() != cls) continue;
+        const auto& controls = w.Get("controls")->Items();
+        if (controls.empty()) break;
+        for (const auto& t : controls[0].Get("texts")->Items()) out.push_back(t.String());
+    }
+    return out;
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+TEST(TwoApps, FrontAppGetsTheTouchesAndEndingItShowsWhatWasUnder) {
+    PhoneHarness phone({SCREEN_TEST_APP, "Back"});
+    ASSERT_TRUE(phone.Connect());
+    ASSERT_TRUE(phone.WaitFor("press Back"));
+    auto front = phone.StartApp({"Front"}, "front");
+    ASSERT_TRUE(phone.WaitFor("press Front"));
+
+    ASSERT_TRUE(phone.Command("tap 240 400"));
+    ASSERT_TRUE(phone.WaitFor("taps=1"));
+    auto dump = phone.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(WindowClasses(*dump), (std::vector<std::string>{"Front", "Back"}));
+    auto frontTexts = TextsOf(*dump, "Front");
+    EXPECT_TRUE(Contains(frontTexts, "taps=1"));
+    // Window coordinates: the work area starts 30 pixels down.
+    EXPECT_TRUE(Contains(frontTexts, "last=240,370"));
+    EXPECT_TRUE(Contains(TextsOf(*dump, "Back"), "taps=0"));
+
+    // A tap on a button by its text goes to the front app too.
+    ASSERT_TRUE(phone.Command("taptext press Front"));
+    ASSERT_TRUE(phone.WaitFor("taps=2"));
+
+    // When the front app ends, the one under it is in front again and gets the touches.
+    front.reset();
+    for (int i = 0; i < 500 && WindowClasses(*phone.Dump()).size() != 1; ++i) usleep(10000);
+    EXPECT_EQ(WindowClasses(*phone.Dump()), (std::vector<std::string>{"Back"}));
+    ASSERT_TRUE(phone.Command("tap 100 100"));
+    ASSERT_TRUE(phone.WaitFor("taps=1"));
+    EXPECT_TRUE(Contains(TextsOf(*phone.Dump(), "Back"), "last=100,70"));
+}
+
+TEST(TwoApps, WindowBroughtForwardComesWithItsModalWindowAbove) {
+    PhoneHarness phone({SCREEN_TEST_APP, "Settings", "--modal"});
+    ASSERT_TRUE(phone.Connect());
+    ASSERT_TRUE(phone.WaitFor("Settings-modal"));
+    auto other = phone.StartApp({"Other"}, "other");
+    ASSERT_TRUE(phone.WaitFor("press Other"));
+    EXPECT_EQ(WindowClasses(*phone.Dump()),
+              (std::vector<std::string>{"Other", "Settings-modal", "Settings"}));
+
+    auto raiser = phone.StartApp({"x", "--raise", "Settings"}, "raiser");
+    ASSERT_EQ(raiser->Wait(30000), 0) << raiser->Err();
+    EXPECT_EQ(WindowClasses(*phone.Dump()),
+              (std::vector<std::string>{"Settings-modal", "Settings", "Other"}));
+
+    // A tap inside the modal window reaches the modal window, not its owner.
+    ASSERT_TRUE(phone.Command("tap 240 300"));
+    ASSERT_TRUE(phone.WaitFor("taps=1"));
+    EXPECT_TRUE(Contains(TextsOf(*phone.Dump(), "Settings-modal"), "taps=1"));
+}
+
+TEST(TwoApps, DumpAndSearchAnswerWhileAnAppIsBlocked) {
+    PhoneHarness phone({SCREEN_TEST_APP, "Stuck", "--block"});
+    ASSERT_TRUE(phone.Connect());
+    ASSERT_TRUE(phone.WaitFor("press Stuck"));
+    // Input for the blocked app queues up; nobody waits for it.
+    ASSERT_TRUE(phone.Command("tap 240 400"));
+    uint64_t start = screentest::NowMs();
+    auto dump = phone.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_LT(screentest::NowMs() - start, 10000u);
+    EXPECT_EQ(WindowClasses(*dump), (std::vector<std::string>{"Stuck"}));
+    EXPECT_TRUE(Contains(TextsOf(*dump, "Stuck"), "taps=0"));
+    // Another app finds the blocked app's window and brings it forward.
+    auto raiser = phone.StartApp({"x", "--raise", "Stuck"}, "raiser");
+    EXPECT_EQ(raiser->Wait(30000), 0) << raiser->Err();
+}
+
+}  // namespace
