@@ -42,6 +42,8 @@ protected:
     }
     void PressPreview(std::vector<std::u16string>* boxes, int expectedBoxes) {
         for (int i = 0; i < expectedBoxes; ++i) AnswerMessageBox(boxes);
+        // A second press at the same place right away would be a double-tap.
+        m_screen.Advance(1000);
         ASSERT_TRUE(m_screen.TapText(m_wnd.IsPreviewing() ? u"返回" : u"预览"));
         m_screen.RunUntilIdle();
     }
@@ -251,10 +253,14 @@ TEST_F(MainWndTest, MissingWidgetLibraryBringsTheFormBack) {
 
 TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     if (!InstallRealWidget()) GTEST_SKIP() << "the widget library is not built";
+    configtest::WriteSolidPng(Host("widgets/photo/bg.png"), 444, 532, 0xFF202020);
+    configtest::WriteSolidPng(Host("widgets/photo/sample/photo.png"), 300, 200, 0xFF3366CC);
     Open();
     std::vector<std::u16string> boxes;
     PressPreview(&boxes, 0);
     ASSERT_TRUE(m_wnd.IsPreviewing());
+    // The widget paints inside the tile's 10-pixel margin, not beyond the tile.
+    EXPECT_EQ(m_screen.Pixel(m_area.left + 116, m_area.top + 138), 0xFF3366CCu);
     UiWidget* widget = m_wnd.PreviewWidget();
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->GetPosX(), 0);
