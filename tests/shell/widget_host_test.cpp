@@ -1,0 +1,186 @@
+#include <string>
+#include <vector>
+
+#include "emulator/shell/widget_host/widget_host_piece.h"
+#include "emulator/shell/widget_host/widget_ids.h"
+#include "emulator/toolkit/test_screen.h"
+#include "platform/os/library.h"
+#include "platform/toolkit/win_api.h"
+#include "tests/common/test_env.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class WidgetHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(LUMENFRAME_TEST_WIDGET, m_root.Host("widgets/test/TestWidget.dll"));
+        std::filesystem::copy_file(LUMENFRAME_NO_WIDGET, m_root.Host("widgets/test/Other.dll"));
+        ASSERT_TRUE(m_wnd.Create(0, 0, 480, 720));
+        m_wnd.Show(true, false);
+        m_screen.RunUntilIdle();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(m_screen.Errors().empty());
+        emu::SetWidgetIdLimit(-1);
+    }
+
+    // The test widget library's own log (the library stays loaded, so it is the same
+    // log for every widget it makes in this process).
+    Log& WidgetLog(emu::WidgetHostPiece& piece) {
+        auto get = reinterpret_cast<Log* (*)()>(GetProcAddressW(piece.Module(), u"TestWidgetLog"));
+        EXPECT_NE(get, nullptr);
+        static Log none;
+        return get ? *get() : none;
+    }
+    // The log lines since the last call.
+    Log Take(emu::WidgetHostPiece& piece) {
+        Log& log = WidgetLog(piece);
+        Log taken(log.begin() + static_cast<long>(m_seen), log.end());
+        m_seen = log.size();
+        return taken;
+    }
+
+    testenv::TempDeviceRoot m_root;
+    emu::test::TestScreen m_screen;
+    CMzWndEx m_wnd;
+    size_t m_seen = 0;
+};
+
+TEST_F(WidgetHostTest, WholeCallingOrderWithTimersTapsAndHolds) {
+    emu::WidgetHostPiece piece(&m_wnd);
+    ASSERT_EQ(piece.Start(u"\\Widgets\\TEST\\testwidget.dll", 116, 138),
+              emu::WidgetHostPiece::Result::Started);
+    EXPECT_EQ(Take(piece), (Log{"construct", "gridsize", "setpos 116,138,232,138,0", "start hosted"}));
+    EXPECT_EQ(piece.CellsAcross(), 2);
+    EXPECT_EQ(piece.CellsDown(), 1);
+    DWORD id = piece.Widget()->GetID();
+    EXPECT_GE(id, emu::kFirstWidgetId);
+    EXPECT_LT(id, emu::kFirstWidgetId + emu::kWidgetIdCount);
+
+    // Painted by the window into its tile.
+    m_wnd.Invalidate();
+    m_wnd.UpdateWindow();
+    m_screen.RunUntilIdle();
+    Log painted = Take(piece);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back(), "paint 116,138,348,276");
+    EXPECT_EQ(m_screen.Pixel(117, 139), 0xFF2040C0u);
+    EXPECT_EQ(m_screen.Pixel(347, 275), 0xFF2040C0u);
+    EXPECT_NE(m_screen.Pixel(349, 200), 0xFF2040C0u);
+
+    // Every timer of the window reaches it; it acts on its own.
+    SetTimer(m_wnd.m_hWnd, 5, 400, nullptr);
+    m_screen.Advance(1000);
+    EXPECT_EQ(Take(piece), (Log{"other timer 5", "other timer 5", "tick"}));
+    KillTimer(m_wnd.m_hWnd, 5);
+
+    // Double-tap and hold, in the widget's own coordinates.
+    ASSERT_TRUE(m_screen.DoubleTap(116 + 50, 138 + 20));
+    Log tapped = Take(piece);
+    EXPECT_NE(std::find(tapped.begin(), tapped.end(), "doubletap 50,20"), tapped.end());
+    ASSERT_TRUE(m_screen.Hold(116 + 200, 138 + 100, 700));
+    Log held = Take(piece);
+    EXPECT_EQ(std::count(held.begin(), held.end(), "hold"), 1);
+
+    // The end: removed, ended, deleted; its timer and ID gone with it.
+    piece.Stop();
+    EXPECT_EQ(piece.Widget(), nullptr);
+    Log ended = Take(piece);
+    EXPECT_EQ(ended, (Log{"end unhosted", "destroy"}));
+    EXPECT_FALSE(KillTimer(m_wnd.m_hWnd, id));
+    EXPECT_EQ(emu::WidgetIdsInUse(), 0);
+    m_screen.Advance(5000);
+    EXPECT_TRUE(Take(piece).empty());
+}
+
+TEST_F(WidgetHostTest, TwoWidgetsOfOneLibraryShareItAndKeepTheirIds) {
+    emu::WidgetHostPiece first(&m_wnd), second(&m_wnd);
+    ASSERT_EQ(first.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0),
+              emu::WidgetHostPiece::Result::Started);
+    ASSERT_EQ(second.Start(u"\\widgets\\test\\TestWidget.dll", 0, 276),
+              emu::WidgetHostPiece::Result::Started);
+    EXPECT_EQ(first.Module(), second.Module());
+    EXPECT_NE(first.Widget()->GetID(), second.Widget()->GetID());
+    Take(first);
+    m_screen.Advance(1000);
+    // Each gets both timers of the window and acts on its own one.
+    Log both = Take(first);
+    EXPECT_EQ(std::count(both.begin(), both.end(), "tick"), 2);
+    EXPECT_EQ(std::count(both.begin(), both.end(),
+                         "other timer " + std::to_string(first.Widget()->GetID())),
+              1);
+    first.Stop();
+    m_screen.Advance(1000);
+    Log after = Take(first);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "tick"), 1);
+    EXPECT_EQ(emu::WidgetIdsInUse(), 1);
+}
+
+TEST_F(WidgetHostTest, ErrorsAreClearResults) {
+    emu::WidgetHostPiece piece(&m_wnd);
+    using R = emu::WidgetHostPiece::Result;
+    EXPECT_EQ(piece.Start(u"\\widgets\\test\\Missing.dll", 0, 0), R::NoLibrary);
+    EXPECT_EQ(piece.Start(u"\\widgets\\test\\Other.dll", 0, 0), R::NoExport);
+    EXPECT_EQ(piece.Widget(), nullptr);
+
+    ASSERT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0), R::Started);
+    piece.Stop();
+    auto failNext = reinterpret_cast<void (*)()>(GetProcAddressW(piece.Module(), u"TestWidgetFailNextCreate"));
+    ASSERT_NE(failNext, nullptr);
+    failNext();
+    EXPECT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0), R::NoWidget);
+    Take(piece);
+
+    // No free ID: hosted but not started; the calling order still ends it.
+    emu::SetWidgetIdLimit(0);
+    ASSERT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0), R::NotStarted);
+    EXPECT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0), R::Busy);
+    piece.Stop();
+    EXPECT_EQ(Take(piece), (Log{"construct", "gridsize", "setpos 0,0,232,138,0", "start without id",
+                                "end unhosted", "destroy"}));
+}
+
+TEST(WidgetIdTest, IdsAreUniqueNonZeroAndRunOut) {
+    std::vector<DWORD> ids;
+    for (DWORD i = 0; i < emu::kWidgetIdCount; ++i) {
+        DWORD id = SW_GetFreeID();
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), id), ids.end());
+        ids.push_back(id);
+    }
+    EXPECT_EQ(SW_GetFreeID(), 0u);
+    SW_ReleaseID(ids[7]);
+    EXPECT_EQ(SW_GetFreeID(), ids[7]);
+    SW_ReleaseID(12345);  // not one of ours: ignored
+    for (DWORD id : ids) SW_ReleaseID(id);
+    EXPECT_EQ(emu::WidgetIdsInUse(), 0);
+    emu::SetWidgetIdLimit(2);
+    DWORD a = SW_GetFreeID(), b = SW_GetFreeID();
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_EQ(SW_GetFreeID(), 0u);
+    SW_ReleaseID(a);
+    SW_ReleaseID(b);
+    emu::SetWidgetIdLimit(-1);
+}
+
+TEST(DesktopItemTest, BaseBehaviour) {
+    UiWidget widget;
+    int across = 0, down = 0;
+    widget.GetGridSize(&across, &down);
+    EXPECT_EQ(across, 1);
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(widget.OnWmNotify(1, 2, 3), 0);
+    EXPECT_EQ(widget.OnNotify(1, 2, 3), 0);
+    EXPECT_EQ(widget.GetDesktopItem(), &widget);
+    UiWidget other;
+    widget.SetDesktopItem(&other);
+    EXPECT_EQ(widget.GetDesktopItem(), &other);
+    EXPECT_EQ(widget.StartWidget(), 1);
+    widget.EndWidget();
+    EXPECT_EQ(widget.GetDesktopItemType(), other.GetDesktopItemType());
+}
+
+}  // namespace
