@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/library.h"
+#include "platform/widget_host/ui_widget.h"
 #include "store/widget_config.h"
 #include "tests/common/test_env.h"
 #include "tests/widget/widget_files.h"
