@@ -21,25 +21,20 @@ constexpr int kButtonHeight = 58;
 
 }  // namespace
 
-// The whole window: the card is laid out in its middle; only the OK button reacts.
+// The card with the title and the text, over the whole window; the OK button is a
+// control of its own laid over the card's bottom.
 class MessageBoxPanel : public UiWin {
 public:
-    MessageBoxPanel(MessageBoxWnd* wnd, const std::u16string& text, const std::u16string& title)
-        : m_wnd(wnd), m_title(title) {
+    MessageBoxPanel(const std::u16string& text, const std::u16string& title) : m_title(title) {
         m_lines = WrapText(text, kTextSize, kCardWidth - 2 * kPad);
         Private()->textsHook = [this, text] {
             std::vector<std::u16string> texts;
             if (!m_title.empty()) texts.push_back(m_title);
             if (!text.empty()) texts.push_back(text);
-            texts.push_back(u"确定");
             return texts;
         };
-        Private()->partsHook = [this] { return std::vector<UiWinPart>{{u"确定", ButtonRect()}}; };
     }
-    ~MessageBoxPanel() override {
-        Private()->textsHook = nullptr;
-        Private()->partsHook = nullptr;
-    }
+    ~MessageBoxPanel() override { Private()->textsHook = nullptr; }
 
     RECT Card() const {
         int lines = static_cast<int>(m_lines.size());
@@ -66,7 +61,6 @@ public:
             y += kTitleHeight;
         }
         RECT button = RectOffset(ButtonRect(), prc->left, prc->top);
-        // Lines are centred as a block: a one-line message sits in the middle.
         for (const auto& line : m_lines) {
             if (y + kLineHeight > button.top - kPad + 2) break;
             DrawLabel(s, {card.left + kPad - 4, y, card.right - kPad + 4, y + kLineHeight}, line, kTextSize,
@@ -74,25 +68,39 @@ public:
             y += kLineHeight;
         }
         DrawHLine(s, card.left, card.right, button.top, style::kSeparator);
-        if (m_pressed) {
-            RECT saved = s.Clip();
-            s.SetClip(RectIntersect(saved, {button.left, button.top + 1, button.right, button.bottom}));
-            FillRoundRect(s, {button.left, button.top - 20, button.right, button.bottom}, 16, style::kPressedBack);
-            s.SetClip(saved);
-        }
-        DrawLabel(s, button, u"确定", 22, style::kAccent, TextAlign::Center);
     }
 
-    int OnLButtonDown(UINT, int x, int y) override {
-        m_pressed = RectContains(ButtonRect(), x, y);
+private:
+    std::u16string m_title;
+    std::vector<std::u16string> m_lines;
+};
+
+// "确定": ends the box's modal loop with 1.
+class MessageBoxButton : public UiWin {
+public:
+    explicit MessageBoxButton(MessageBoxWnd* wnd) : m_wnd(wnd) { SetText(u"确定"); }
+
+    void PaintWin(HDC hdc, RECT* prc) override {
+        if (!hdc || !prc) return;
+        Surface& s = *hdc;
+        RECT r = {prc->left, prc->top + 1, prc->right, prc->bottom};
         if (m_pressed) {
-            Invalidate();
-            Update();
+            // Only the card's bottom corners are round.
+            RECT saved = s.Clip();
+            s.SetClip(RectIntersect(saved, r));
+            FillRoundRect(s, {r.left, r.top - 20, r.right, r.bottom}, 16, style::kPressedBack);
+            s.SetClip(saved);
         }
+        DrawLabel(s, r, Private()->text, 22, style::kAccent, TextAlign::Center);
+    }
+    int OnLButtonDown(UINT, int, int) override {
+        m_pressed = true;
+        Invalidate();
+        Update();
         return 1;
     }
     int OnMouseMove(UINT, int x, int y) override {
-        bool in = m_pressed && RectContains(ButtonRect(), x, y);
+        bool in = m_pressed && RectContains(MakeRect(0, 0, GetWidth(), GetHeight()), x, y);
         if (in != m_pressed) {
             m_pressed = in;
             Invalidate();
@@ -101,7 +109,7 @@ public:
         return 1;
     }
     int OnLButtonUp(UINT, int x, int y) override {
-        bool hit = m_pressed && RectContains(ButtonRect(), x, y);
+        bool hit = m_pressed && RectContains(MakeRect(0, 0, GetWidth(), GetHeight()), x, y);
         m_pressed = false;
         Invalidate();
         if (hit) m_wnd->EndModal(1);
@@ -110,8 +118,6 @@ public:
 
 private:
     MessageBoxWnd* m_wnd;
-    std::u16string m_title;
-    std::vector<std::u16string> m_lines;
     bool m_pressed = false;
 };
 
@@ -119,14 +125,19 @@ MessageBoxWnd::MessageBoxWnd(std::u16string text, std::u16string title)
     : m_text(std::move(text)), m_title(std::move(title)) {}
 
 MessageBoxWnd::~MessageBoxWnd() {
+    if (m_button) RemoveUiWin(m_button.get());
     if (m_panel) RemoveUiWin(m_panel.get());
 }
 
 BOOL MessageBoxWnd::OnInitDialog() {
     if (!PopupWnd::OnInitDialog()) return FALSE;
-    m_panel = std::make_unique<MessageBoxPanel>(this, m_text, m_title);
+    m_panel = std::make_unique<MessageBoxPanel>(m_text, m_title);
     m_panel->SetPos(0, 0, GetWidth(), GetHeight());
     AddUiWin(m_panel.get());
+    RECT b = m_panel->ButtonRect();
+    m_button = std::make_unique<MessageBoxButton>(this);
+    m_button->SetPos(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    AddUiWin(m_button.get());
     SetWindowTextW(m_title.c_str());
     return TRUE;
 }

@@ -1,7 +1,7 @@
 // The window of MzMessageBoxEx: class "MzMessageBox", a card with the title (when not
 // empty), the text wrapped over as many lines as it needs, and one OK button ("确定").
-// OK ends its modal loop with 1. The dump lists the title, the text lines joined as
-// given, and "确定", with "确定" as a tappable part.
+// OK ends its modal loop with 1. The dump lists two controls: the card with the title and
+// the text as given, then the button with "确定".
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 namespace emu {
 
 class MessageBoxPanel;
+class MessageBoxButton;
 
 class MessageBoxWnd : public PopupWnd {
 public:
@@ -24,6 +25,7 @@ private:
     std::u16string m_text;
     std::u16string m_title;
     std::unique_ptr<MessageBoxPanel> m_panel;
+    std::unique_ptr<MessageBoxButton> m_button;
 };
 
 }  // namespace emu
