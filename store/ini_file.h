@@ -83,7 +83,9 @@ public:
     // the units before it. Null dst or src: nothing copied, *end null, *count 0.
     static char16_t* WcsCopyEnd(char16_t* dst, const char16_t* src, char16_t** end, int* count);
 
-    std::vector<char16_t*> lines;  // owned, zero-terminated, no CR/LF/NUL when read from a file
+    // Owned, zero-terminated; no CR, LF or NUL in lines read from a file. Read freely, but
+    // change only through the operations above, which keep the lookup cache exact.
+    std::vector<char16_t*> lines;
     char16_t path[260];
 
 private:
