@@ -205,6 +205,9 @@ public:
 // while on its own; with EnableDragModeH, a horizontal swipe to the left on a row reveals a
 // delete button ("删除") at its right end; a tap on that button removes the row, a swipe to
 // the right or a tap anywhere else hides it again (that tap sends no pointer notification).
+// The dump lists every row's first and second text (empty ones too, so row i's texts are
+// the 2i-th and the next); its parts are the rows on view, by first text, and the delete
+// button ("删除") while one shows.
 constexpr UINT MZ_WM_LIST_POINTER = 0xFFF10002;
 constexpr UINT MZ_WM_LIST_REMOVE = 0xFFF10046;
 constexpr WORD MZ_LIST_POINTER_RELEASE = 3;

@@ -96,11 +96,11 @@ ListItemEx::~ListItemEx() = default;
 UiListEx::UiListEx() : m_p(new UiListExPrivate) {
     Private()->textsHook = [this] {
         std::vector<std::u16string> texts;
+        // Two per row, empty ones included, so that row i's texts are at 2i and 2i + 1.
         for (const auto& row : m_p->rows) {
-            if (!row->m_textFirst.IsEmpty()) texts.emplace_back(row->m_textFirst.C_Str());
-            if (!row->m_textSecond.IsEmpty()) texts.emplace_back(row->m_textSecond.C_Str());
+            texts.emplace_back(row->m_textFirst.C_Str());
+            texts.emplace_back(row->m_textSecond.C_Str());
         }
-        if (m_p->deleting_ >= 0) texts.emplace_back(u"删除");
         return texts;
     };
     Private()->partsHook = [this] {
