@@ -25,6 +25,9 @@ uint32_t Grey(uint32_t c) {
 
 }  // namespace
 
+// x265, the HEVC encoder the HEIC test uses to make its file, keeps a global buffer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+
 TEST_F(ImagingTest, EveryVariantDecodesItsPixels) {
     testimg::JpegOptions progressive, arithmetic, grey, cmyk;
     progressive.progressive = true;

@@ -82,7 +82,7 @@ bool DecodeImage(const uint8_t* data, size_t size, const ImageInfo& info, bool o
                  int targetW, int targetH, Surface* out) {
     switch (info.format) {
         case ImageFormat::Jpeg: return DecodeJpeg(data, size, targetW, targetH, out);
-        case ImageFormat::Png: return DecodePng(data, size, out);
+        case ImageFormat::Png: return DecodePng(data, size, targetW, targetH, out);
         case ImageFormat::Gif: return DecodeGif(data, size, out);
         case ImageFormat::Bmp: return DecodeBmp(data, size, out);
         case ImageFormat::WebP: return DecodeWebP(data, size, targetW, targetH, out);

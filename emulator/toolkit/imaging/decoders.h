@@ -20,7 +20,7 @@ bool DecodeImage(const uint8_t* data, size_t size, const ImageInfo& info, bool o
 
 // libjpeg-turbo; any libjpeg warning fails the decode. CMYK and YCCK are converted.
 bool DecodeJpeg(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out);
-bool DecodePng(const uint8_t* data, size_t size, Surface* out);
+bool DecodePng(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out);
 bool DecodeGif(const uint8_t* data, size_t size, Surface* out);
 bool DecodeWebP(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out);
 bool DecodeHeif(const uint8_t* data, size_t size, bool orient, Surface* out);

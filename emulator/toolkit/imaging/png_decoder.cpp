@@ -1,9 +1,11 @@
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
+#include "emulator/toolkit/imaging/area_shrinker.h"
 #include "emulator/toolkit/imaging/decoders.h"
 #include "emulator/toolkit/imaging/image_limits.h"
 #include "emulator/toolkit/imaging/pixel_ops.h"
@@ -27,8 +29,15 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t n) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
-// Kept free of locals that change after setjmp.
-bool Decode(png_structp png, png_infop info, Surface* out, std::vector<png_bytep>* rows) {
+// What the decode needs beyond libpng's state; kept outside the function that calls
+// setjmp, so nothing in it is lost by a longjmp.
+struct Work {
+    std::vector<png_bytep> rows;
+    std::vector<uint32_t> line;
+    AreaShrinker shrinker;
+};
+
+bool Decode(png_structp png, png_infop info, int tw, int th, Surface* out, Work* work) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, static_cast<png_uint_32>(kMaxDimension),
                         static_cast<png_uint_32>(kMaxDimension));
@@ -44,10 +53,26 @@ bool Decode(png_structp png, png_infop info, Surface* out, std::vector<png_bytep
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) return false;
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && tw > 0 && th > 0 &&
+        (w > static_cast<png_uint_32>(tw) || h > static_cast<png_uint_32>(th))) {
+        // Shrunk row by row while decoding: the full-size image is never held.
+        if (!work->shrinker.Start(static_cast<int>(w), static_cast<int>(h),
+                                  std::min<int>(static_cast<int>(w), tw),
+                                  std::min<int>(static_cast<int>(h), th), out))
+            return false;
+        work->line.resize(w);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, reinterpret_cast<png_bytep>(work->line.data()), nullptr);
+            for (uint32_t& p : work->line) p = Premultiply(p);
+            work->shrinker.PushRow(work->line.data());
+        }
+        png_read_end(png, nullptr);
+        return work->shrinker.Done();
+    }
     if (!out->Resize(static_cast<int>(w), static_cast<int>(h))) return false;
-    rows->resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(out->Row(y));
-    png_read_image(png, rows->data());
+    work->rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) work->rows[y] = reinterpret_cast<png_bytep>(out->Row(y));
+    png_read_image(png, work->rows.data());
     png_read_end(png, nullptr);
     for (png_uint_32 y = 0; y < h; ++y) {
         uint32_t* row = out->Row(y);
@@ -58,7 +83,7 @@ bool Decode(png_structp png, png_infop info, Surface* out, std::vector<png_bytep
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, Surface* out) {
+bool DecodePng(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -68,8 +93,8 @@ bool DecodePng(const uint8_t* data, size_t size, Surface* out) {
     }
     Reader reader = {data, size, 0};
     png_set_read_fn(png, &reader, ReadBytes);
-    std::vector<png_bytep> rows;
-    bool ok = Decode(png, info, out, &rows);
+    Work work;
+    bool ok = Decode(png, info, targetW, targetH, out, &work);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) out->Resize(0, 0);
     return ok;

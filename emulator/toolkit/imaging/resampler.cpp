@@ -3,10 +3,9 @@
 #include <pixman.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <vector>
 
+#include "emulator/toolkit/imaging/area_shrinker.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {
@@ -32,87 +31,6 @@ void OrientedMap(int orientation, double sx, double sy, double sw, double sh, do
     }
 }
 
-// Exact area averaging along each axis that shrinks: every output pixel is the mean of
-// the source area it covers, partly covered source pixels weighted by their share.
-// Weights are integers summing to kOne per output pixel, so a solid colour stays exact.
-constexpr int kShift = 12;
-constexpr uint32_t kOne = 1u << kShift;
-
-struct Tap {
-    int first = 0;                 // first source index
-    std::vector<uint32_t> weights;  // one per source index from first on
-};
-
-std::vector<Tap> AreaTaps(int srcLen, int dstLen) {
-    std::vector<Tap> taps(dstLen);
-    const double f = static_cast<double>(srcLen) / dstLen;
-    for (int i = 0; i < dstLen; ++i) {
-        const double a = i * f, b = (i + 1) * f;
-        Tap& t = taps[i];
-        t.first = static_cast<int>(a);
-        const int last = std::min(srcLen - 1, static_cast<int>(std::ceil(b)) - 1);
-        uint32_t sum = 0;
-        for (int j = t.first; j <= last; ++j) {
-            const double overlap = std::min<double>(b, j + 1) - std::max<double>(a, j);
-            uint32_t w = static_cast<uint32_t>(std::lround(overlap / f * kOne));
-            t.weights.push_back(w);
-            sum += w;
-        }
-        // Rounding leftovers go to the largest weight.
-        auto big = std::max_element(t.weights.begin(), t.weights.end());
-        *big = *big + kOne - sum;
-    }
-    return taps;
-}
-
-// Shrinks src to w x h (each no larger than src's), premultiplied channels averaged.
-bool AreaShrink(const Surface& src, int w, int h, Surface* out) {
-    if (!out->Resize(w, h)) return false;
-    const int sw = src.Width(), sh = src.Height();
-    const std::vector<Tap> xt = AreaTaps(sw, w);
-    const std::vector<Tap> yt = AreaTaps(sh, h);
-    // Rows of horizontally averaged channels (scaled by kOne), and per-output-row sums.
-    std::vector<uint32_t> row(static_cast<size_t>(w) * 4);
-    std::vector<uint32_t> acc(static_cast<size_t>(w) * 4);
-    int oy = 0;
-    for (int sy = 0; sy < sh && oy < h; ++sy) {
-        const uint32_t* in = src.Row(sy);
-        for (int x = 0; x < w; ++x) {
-            const Tap& t = xt[x];
-            uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const uint32_t p = in[t.first + k], wgt = t.weights[k];
-                c0 += (p & 0xFF) * wgt;
-                c1 += ((p >> 8) & 0xFF) * wgt;
-                c2 += ((p >> 16) & 0xFF) * wgt;
-                c3 += (p >> 24) * wgt;
-            }
-            uint32_t* r = &row[static_cast<size_t>(x) * 4];
-            r[0] = c0, r[1] = c1, r[2] = c2, r[3] = c3;
-        }
-        // This source row feeds output row oy, and possibly oy + 1 with the rest.
-        while (oy < h) {
-            const Tap& t = yt[oy];
-            const int k = sy - t.first;
-            if (k < 0 || k >= static_cast<int>(t.weights.size())) break;
-            const uint32_t wgt = t.weights[k];
-            for (size_t i = 0; i < acc.size(); ++i) acc[i] += row[i] * wgt;
-            if (k + 1 < static_cast<int>(t.weights.size())) break;  // row not complete yet
-            uint32_t* o = out->Row(oy);
-            for (int x = 0; x < w; ++x) {
-                const uint32_t* a = &acc[static_cast<size_t>(x) * 4];
-                const uint32_t half = 1u << (2 * kShift - 1);
-                o[x] = ((a[3] + half) >> 24) << 24 | ((a[2] + half) >> 24) << 16 |
-                       ((a[1] + half) >> 24) << 8 | ((a[0] + half) >> 24);
-            }
-            std::fill(acc.begin(), acc.end(), 0);
-            ++oy;
-            // The same source row may begin the next output row too.
-        }
-    }
-    return oy == h;
-}
-
 }  // namespace
 
 bool DrawScaled(Surface& dst, const RECT& rect, const Surface& src, int orientation, bool blend) {
@@ -131,8 +49,12 @@ bool DrawScaled(Surface& dst, const RECT& rect, const Surface& src, int orientat
     Surface shrunk;
     const Surface* from = &src;
     if (src.Width() > tw || src.Height() > th) {
-        if (!AreaShrink(src, std::min(src.Width(), tw), std::min(src.Height(), th), &shrunk))
+        AreaShrinker shrinker;
+        if (!shrinker.Start(src.Width(), src.Height(), std::min(src.Width(), tw),
+                            std::min(src.Height(), th), &shrunk))
             return false;
+        for (int y = 0; y < src.Height(); ++y) shrinker.PushRow(src.Row(y));
+        if (!shrinker.Done()) return false;
         from = &shrunk;
     }
 

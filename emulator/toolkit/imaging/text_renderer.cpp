@@ -120,6 +120,7 @@ private:
     ~FontCache() {
         if (m_face) FT_Done_Face(m_face);
         if (m_library) FT_Done_FreeType(m_library);
+        FcFini();
     }
 
     static bool Covers(FcPattern* font) {

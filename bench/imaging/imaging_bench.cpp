@@ -1,0 +1,157 @@
+// Load + Draw of photos in process, and whole processes side by side: our draw_once tool,
+// vipsthumbnail making the same size, and djpeg -scale 1/8 as the decoding floor.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/imaging/photo_files.h"
+#include "platform/toolkit/imaging_helper.h"
+#include "platform/toolkit/surface.h"
+
+extern char** environ;
+
+namespace {
+
+const benchimg::PhotoFiles& Files() {
+    static const benchimg::PhotoFiles files = benchimg::MakePhotoFiles(LUMENFRAME_BENCH_DATA_DIR);
+    return files;
+}
+
+const std::string& FileOf(int which) {
+    const benchimg::PhotoFiles& f = Files();
+    switch (which) {
+        case 0: return f.jpeg12mp;
+        case 1: return f.jpeg12mpThumb;
+        case 2: return f.jpeg12mpProg;
+        case 3: return f.jpeg1080p;
+        default: return f.png12mp;
+    }
+}
+
+const char* kNames[] = {"jpeg4000x3000", "jpeg4000x3000+exifthumb", "jpeg4000x3000progressive",
+                        "jpeg1920x1080", "png4000x3000"};
+
+RECT Fitted(int w, int h, int bw, int bh) {
+    int fw = bw, fh = bh;
+    if (bh * w > bw * h) fh = bw * h / w; else fw = bh * w / h;
+    return {(bw - fw) / 2, (bh - fh) / 2, (bw + fw) / 2, (bh + fh) / 2};
+}
+
+// Load + Draw fitted into a box, as the widget and the picture list do.
+void BM_LoadAndDraw(benchmark::State& state) {
+    const std::string& path = FileOf(static_cast<int>(state.range(0)));
+    const int bw = static_cast<int>(state.range(1)), bh = static_cast<int>(state.range(2));
+    const std::u16string text(path.begin(), path.end());
+    Surface target(bw, bh);
+    for (auto _ : state) {
+        ImagingHelper image;
+        if (!image.LoadImageW(text.c_str(), true, true, true)) state.SkipWithError("load failed");
+        RECT r = Fitted(image.GetImageWidth(), image.GetImageHeight(), bw, bh);
+        if (!image.Draw(&target, &r, true, false)) state.SkipWithError("draw failed");
+        benchmark::DoNotOptimize(target.Pixel(bw / 2, bh / 2));
+    }
+    state.SetLabel(std::string(kNames[state.range(0)]) + " into " + std::to_string(bw) + "x" +
+                   std::to_string(bh));
+}
+BENCHMARK(BM_LoadAndDraw)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {444}, {532}})
+    ->ArgsProduct({{0, 1, 3, 4}, {110}, {110}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// LoadImageW alone: structure, size and orientation, no pixels.
+void BM_LoadOnly(benchmark::State& state) {
+    const std::string& path = FileOf(static_cast<int>(state.range(0)));
+    const std::u16string text(path.begin(), path.end());
+    for (auto _ : state) {
+        ImagingHelper image;
+        if (!image.LoadImageW(text.c_str(), true, true, true)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.GetImageWidth());
+    }
+    state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_LoadOnly)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Runs a command to its end; its standard output is captured when out is given.
+bool Run(const std::vector<std::string>& args, std::string* out = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipefd[0]);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipefd[1]);
+    if (rc != 0) {
+        close(pipefd[0]);
+        return false;
+    }
+    char buf[256];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0)
+        if (out) out->append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Have(const char* tool) {
+    return Run({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"});
+}
+
+// Whole process: 0 ours (load + Draw), 1 vipsthumbnail to the same size, 2 djpeg 1/8.
+void BM_Process(benchmark::State& state) {
+    const int tool = static_cast<int>(state.range(0));
+    const std::string& path = FileOf(static_cast<int>(state.range(1)));
+    const std::string bw = std::to_string(state.range(2)), bh = std::to_string(state.range(3));
+    std::vector<std::string> cmd;
+    if (tool == 0) cmd = {LUMENFRAME_DRAW_ONCE, path, bw, bh};
+    if (tool == 1) cmd = {"vipsthumbnail", path, "-s", bw + "x" + bh, "-o", "/tmp/lumenframe-bench-vips.jpg"};
+    if (tool == 2) cmd = {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", path};
+    if (tool != 0 && !Have(cmd[0].c_str())) {
+        state.SkipWithError("tool missing (scripts/setup-deps.sh --bench)");
+        return;
+    }
+    for (auto _ : state)
+        if (!Run(cmd)) state.SkipWithError("process failed");
+    static const char* kTools[] = {"ours", "vipsthumbnail", "djpeg-1/8"};
+    state.SetLabel(std::string(kTools[tool]) + " " + kNames[state.range(1)] +
+                   (tool == 2 ? "" : " into " + bw + "x" + bh));
+}
+BENCHMARK(BM_Process)
+    ->ArgsProduct({{0, 1}, {0, 3, 4}, {444}, {532}})
+    ->ArgsProduct({{0, 1}, {0, 1}, {110}, {110}})
+    ->Args({2, 0, 0, 0})
+    ->Args({2, 3, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Peak memory growth of a whole process that loads and draws the photo (KiB, from its
+// own getrusage before and after).
+void BM_PeakMemory(benchmark::State& state) {
+    const std::string& path = FileOf(static_cast<int>(state.range(0)));
+    long kib = 0;
+    for (auto _ : state) {
+        std::string out;
+        if (!Run({LUMENFRAME_DRAW_ONCE, path, "444", "532"}, &out)) state.SkipWithError("process failed");
+        kib = std::atol(out.c_str());
+    }
+    state.counters["peak_growth_MiB"] = static_cast<double>(kib) / 1024.0;
+    state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

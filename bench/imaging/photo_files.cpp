@@ -1,0 +1,130 @@
+#include "bench/imaging/photo_files.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace benchimg {
+namespace {
+
+// RGB rows of a synthetic photo: sky gradient, a few hard-edged shapes, fine texture.
+void PhotoRow(int w, int h, int y, uint8_t* rgb) {
+    uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(y + 1);
+    for (int x = 0; x < w; ++x) {
+        const double u = static_cast<double>(x) / w, v = static_cast<double>(y) / h;
+        double r = 90 + 120 * v + 30 * std::sin(u * 9.0 + v * 3.0);
+        double g = 130 + 60 * std::sin(u * 4.0) * std::cos(v * 5.0);
+        double b = 200 - 140 * v;
+        if ((u - 0.3) * (u - 0.3) + (v - 0.6) * (v - 0.6) < 0.02) r = 230, g = 60, b = 40;
+        if (u > 0.6 && u < 0.85 && v > 0.35 && v < 0.9) r = 50 + 40 * std::sin(x * 0.05), g = 80, b = 60;
+        seed = seed * 1664525u + 1013904223u;
+        const double n = static_cast<double>(seed >> 24) / 255.0 * 24 - 12;  // sensor noise
+        auto clamp = [](double c) { return static_cast<uint8_t>(c < 0 ? 0 : c > 255 ? 255 : c); };
+        rgb[3 * x] = clamp(r + n);
+        rgb[3 * x + 1] = clamp(g + n);
+        rgb[3 * x + 2] = clamp(b + n);
+    }
+}
+
+std::vector<uint8_t> EncodeJpeg(int w, int h, bool progressive, const std::vector<uint8_t>& app1) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    if (!app1.empty()) jpeg_write_marker(&c, JPEG_APP0 + 1, app1.data(), app1.size());
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    // The thumbnail is the photo shrunk: sample rows of the big picture.
+    for (int y = 0; y < h; ++y) {
+        PhotoRow(w, h, y, row.data());
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+void Put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8); }
+void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
+
+std::vector<uint8_t> ExifWithThumbnail(const std::vector<uint8_t>& thumb) {
+    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0};
+    Put32(b, 8);
+    Put16(b, 1);  // IFD0: orientation 1
+    Put16(b, 0x0112), Put16(b, 3), Put32(b, 1), Put16(b, 1), Put16(b, 0);
+    Put32(b, 26);
+    Put16(b, 2);  // IFD1: the thumbnail
+    Put16(b, 0x0201), Put16(b, 4), Put32(b, 1), Put32(b, 56);
+    Put16(b, 0x0202), Put16(b, 4), Put32(b, 1), Put32(b, static_cast<uint32_t>(thumb.size()));
+    Put32(b, 0);
+    b.insert(b.end(), thumb.begin(), thumb.end());
+    return b;
+}
+
+void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void SavePng(const std::string& path, int w, int h) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_compression_level(png, 3);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        PhotoRow(w, h, y, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+}  // namespace
+
+PhotoFiles MakePhotoFiles(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    PhotoFiles f;
+    f.jpeg12mp = dir + "/photo-4000x3000.jpg";
+    f.jpeg12mpThumb = dir + "/photo-4000x3000-thumb.jpg";
+    f.jpeg12mpProg = dir + "/photo-4000x3000-progressive.jpg";
+    f.jpeg1080p = dir + "/photo-1920x1080.jpg";
+    f.png12mp = dir + "/photo-4000x3000.png";
+    auto missing = [](const std::string& p) { return !std::filesystem::exists(p); };
+    if (missing(f.jpeg12mp)) Save(f.jpeg12mp, EncodeJpeg(4000, 3000, false, {}));
+    if (missing(f.jpeg12mpThumb))
+        Save(f.jpeg12mpThumb, EncodeJpeg(4000, 3000, false, ExifWithThumbnail(EncodeJpeg(160, 120, false, {}))));
+    if (missing(f.jpeg12mpProg)) Save(f.jpeg12mpProg, EncodeJpeg(4000, 3000, true, {}));
+    if (missing(f.jpeg1080p)) Save(f.jpeg1080p, EncodeJpeg(1920, 1080, false, {}));
+    if (missing(f.png12mp)) SavePng(f.png12mp, 4000, 3000);
+    return f;
+}
+
+}  // namespace benchimg
