@@ -1,0 +1,92 @@
+// Opening the picture list with 100 large photos: time to the first shown frame and the
+// process's resident memory with the list open.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/config/big_photo.h"
+#include "config/photo_list_wnd.h"
+#include "emulator/device/device_root.h"
+#include "emulator/toolkit/test_screen.h"
+#include "platform/toolkit/mz_functions.h"
+#include "store/widget_config.h"
+
+namespace {
+
+constexpr int kPhotos = 100;
+
+long ResidentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        in.ignore(1 << 20, '\n');
+    }
+    return -1;
+}
+
+// A device root with 100 distinct 4000 x 3000 photos listed in the settings (made once).
+const std::string& PreparedRoot() {
+    static const std::string root = [] {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumenframe-bench-config";
+        std::filesystem::create_directories(dir / "widgets/photo");
+        std::filesystem::create_directories(dir / "Disk/photo");
+        const std::filesystem::path first = dir / "Disk/photo/photo000.jpg";
+        if (!std::filesystem::exists(first) && !benchphotos::WriteBigJpeg(first.string(), 4000, 3000))
+            std::abort();
+        for (int i = 1; i < kPhotos; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Disk/photo/photo%03d.jpg", i);
+            if (!std::filesystem::exists(dir / name)) std::filesystem::copy_file(first, dir / name);
+        }
+        emu::SetDeviceRoot(dir.string());
+        g_widgetConfig.Reload();
+        g_widgetConfig.picturePaths.clear();
+        g_widgetConfig.phoneNumbers.clear();
+        for (int i = 0; i < kPhotos; ++i) {
+            std::u16string p = u"\\Disk\\photo\\photo";
+            p += static_cast<char16_t>(u'0' + i / 100);
+            p += static_cast<char16_t>(u'0' + i / 10 % 10);
+            p += static_cast<char16_t>(u'0' + i % 10);
+            p += u".jpg";
+            g_widgetConfig.picturePaths.emplace_back(p.c_str());
+            g_widgetConfig.phoneNumbers.emplace_back(u"");
+        }
+        if (!g_widgetConfig.SaveSettings()) std::abort();
+        return dir.string();
+    }();
+    return root;
+}
+
+void BM_OpenPhotoList100(benchmark::State& state) {
+    PreparedRoot();
+    emu::test::TestScreen screen;
+    const RECT area = MzGetWorkArea();
+    long peakKb = 0;
+    for (auto _ : state) {
+        CPhotoListWnd list;
+        list.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, nullptr, 0,
+                    0, 0);
+        list.Show(true, false);
+        screen.RunUntilIdle();
+        benchmark::DoNotOptimize(screen.Pixels().Pixel(60, 100));
+        state.PauseTiming();
+        peakKb = std::max(peakKb, ResidentKb());
+        state.ResumeTiming();
+    }
+    state.counters["rss_mb_open"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["rows"] = kPhotos;
+}
+BENCHMARK(BM_OpenPhotoList100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+BENCHMARK_MAIN();
