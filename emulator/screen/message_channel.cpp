@@ -16,7 +16,8 @@ MessageChannel::~MessageChannel() {
 }
 
 bool MessageChannel::Receive() {
-    if (!IsOpen()) return false;
+    // Reading goes on after a failed write: the peer's last words may still be there.
+    if (m_fd < 0 || m_eof) return false;
     uint8_t buf[65536];
     for (;;) {
         ssize_t n = recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -30,12 +31,12 @@ bool MessageChannel::Receive() {
             continue;
         }
         if (n == 0) {
-            m_broken = true;
+            m_eof = true;
             return false;
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-        m_broken = true;
+        m_eof = true;
         return false;
     }
 }
@@ -46,7 +47,7 @@ bool MessageChannel::Next(WireMessage* message) {
     screenproto::MessageHeader h;
     std::memcpy(&h, m_in.data() + m_inPos, sizeof h);
     if (h.size > screenproto::kMaxPayload) {
-        m_broken = true;
+        m_eof = true;
         return false;
     }
     if (avail < sizeof h + h.size) return false;
@@ -62,7 +63,7 @@ bool MessageChannel::Next(WireMessage* message) {
 }
 
 bool MessageChannel::WaitReadable(int timeoutMs) {
-    if (!IsOpen()) return false;
+    if (m_fd < 0 || m_eof) return false;
     pollfd p{m_fd, POLLIN, 0};
     for (;;) {
         int r = poll(&p, 1, timeoutMs);

@@ -29,7 +29,7 @@ public:
     MessageChannel& operator=(const MessageChannel&) = delete;
 
     int Fd() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0 && !m_broken; }
+    bool IsOpen() const { return m_fd >= 0 && !m_broken && !m_eof; }
 
     // Takes what the socket holds now. False once the peer has closed or sent garbage.
     bool Receive();
@@ -47,7 +47,8 @@ public:
 private:
     int m_fd;
     Mode m_mode;
-    bool m_broken = false;
+    bool m_broken = false;  // a write failed
+    bool m_eof = false;     // the peer closed, or sent what is not a message
     std::vector<uint8_t> m_in;
     size_t m_inPos = 0;
     std::vector<uint8_t> m_out;

@@ -1,6 +1,7 @@
 #include "emulator/screen/phone.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -116,6 +117,8 @@ void Phone::StartApp() {
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // Should the phone be killed outright, its app goes too, even one that is blocked.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         std::vector<char*> argv;
         for (auto& a : m_opt.app) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -60,6 +60,9 @@ public:
     }
     ~Child() {
         if (m_pid > 0) {
+            // Gently first, so that the phone ends the apps it started.
+            kill(m_pid, SIGTERM);
+            if (Wait(10000) >= 0) return;
             kill(-m_pid, SIGKILL);
             int st;
             waitpid(m_pid, &st, 0);

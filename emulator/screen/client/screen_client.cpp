@@ -89,10 +89,8 @@ ScreenClient::~ScreenClient() {
 bool ScreenClient::Handshake(std::string* error) {
     WireWriter w(Kind::Hello);
     w.U32(screenproto::kVersion).U32(uint32_t(getpid()));
-    if (!m_channel->Send(w.Finish())) {
-        if (error) *error = "the screen server closed the connection";
-        return false;
-    }
+    // A refusal may come before the hello is read, so a failed send still looks for it.
+    m_channel->Send(w.Finish());
     uint64_t deadline = MonotonicMs() + 10000;
     WireMessage m;
     while (MonotonicMs() < deadline) {
