@@ -7,6 +7,8 @@
 //   waitfile PATH                 end once the device file PATH exists (20 s at most)
 //   fds                           exit code: how many descriptors lead into the device root
 //   (no arguments)                write \probe-report.txt with the root it was given, exit 17
+//   race PATH N                   N exclusive opens of PATH; exit code: how many times
+//                                 another opener was found inside at the same time
 //   exit N                        end with exit code N
 //   root                          print LUMENFRAME_DEVICE_ROOT
 #include <unistd.h>
@@ -88,6 +90,26 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "lock" && argc == 3) return emu::SetShellLocked(Number(argv[2]) != 0) ? 0 : 1;
+    if (cmd == "race" && argc == 4) {
+        std::u16string path = emu::ToUtf16(argv[2]);
+        int overlaps = 0;
+        for (DWORD i = 0, n = Number(argv[3]); i < n; ++i) {
+            HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) continue;
+            // Inside: nobody else may be here now.
+            HANDLE marker = CreateFileW(u"\\inside.marker", GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (marker == INVALID_HANDLE_VALUE) {
+                ++overlaps;
+            } else {
+                CloseHandle(marker);
+                DeleteFileW(u"\\inside.marker");
+            }
+            CloseHandle(h);
+        }
+        return overlaps;
+    }
     if (cmd == "exit" && argc == 3) return static_cast<int>(Number(argv[2]));
     if (cmd == "root") {
         const char* root = std::getenv("LUMENFRAME_DEVICE_ROOT");

@@ -209,6 +209,16 @@ TEST_F(FileTest, SharingRuleAcrossProcesses) {
     }
 }
 
+// Exclusive opens racing from several processes: the check and the hold of the locks
+// must act as one step, so two openers are never inside together.
+TEST_F(FileTest, ExclusiveOpensNeverOverlapAcrossProcesses) {
+    std::vector<std::unique_ptr<testenv::ProbeProcess>> racers;
+    for (int i = 0; i < 4; ++i)
+        racers.push_back(std::make_unique<testenv::ProbeProcess>(
+            std::vector<std::string>{"race", "\\contended.bin", "300"}));
+    for (auto& racer : racers) EXPECT_EQ(racer->Wait(), 0);
+}
+
 TEST_F(FileTest, RefusedOpenLeavesTheFileUntouched) {
     WriteHost(m_root.Host("keep.txt"), "precious");
     testenv::ProbeProcess holder({"hold", "\\keep.txt", std::to_string(GENERIC_READ),
