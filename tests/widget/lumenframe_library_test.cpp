@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "emulator/device/device_controls.h"
+#include "emulator/shell/widget_host/widget_host_piece.h"
+#include "emulator/toolkit/message_loop.h"
+#include "emulator/toolkit/test_screen.h"
 #include "platform/os/library.h"
 #include "platform/widget_host/ui_widget.h"
 #include "store/widget_config.h"
@@ -99,6 +103,49 @@ TEST(LumenframeLibrary, KeepsItsOwnSettingsObject) {
     EXPECT_EQ(g_widgetConfig.cellsAcross, 4);
     EXPECT_EQ(g_widgetConfig.cellsDown, 2);
     widget->EndWidget();
+}
+
+// The library as the home screen runs it: loaded by path and hosted by the host piece.
+TEST(LumenframeLibrary, RotatesWhenHostedLikeOnTheHomeScreen) {
+    emu::test::TestScreen screen;
+    testenv::TempDeviceRoot root;
+    fs::copy_file(LUMENFRAME_DLL, root.Host("widgets/photo/Lumenframe.dll"));
+    constexpr uint32_t kRed = 0xFFD02020, kGreen = 0xFF20C040;
+    ASSERT_TRUE(widgettest::WriteSolidPng(root.Host("widgets/photo/bg.png"), 444, 532, 0xFF000000));
+    ASSERT_TRUE(widgettest::WriteSolidPng(root.Host("Disk/photo/red.png"), 64, 48, kRed));
+    ASSERT_TRUE(widgettest::WriteSolidPng(root.Host("Disk/photo/green.png"), 48, 64, kGreen));
+    widgettest::Settings s;
+    s.period = 1;
+    s.paths = {u"\\Disk\\photo\\red.png", u"\\Disk\\photo\\green.png"};
+    ASSERT_TRUE(widgettest::WriteSettings(root.Path(), s));
+
+    CMzWndEx host;
+    host.Create(0, 0, 480, 720);
+    host.Show(true, false);
+    emu::WidgetHostPiece piece(&host);
+    ASSERT_EQ(piece.Start(u"\\widgets\\photo\\Lumenframe.dll", 8, 16),
+              emu::WidgetHostPiece::Result::Started);
+    screen.RunUntilIdle();
+    const DWORD id = piece.Widget()->GetID();
+    ASSERT_TRUE(emu::MessageLoop::Instance().HasTimer(host.m_hWnd, id));
+
+    // The centre of the 2 x 2 tile shows one picture, then the other, every second.
+    auto shown = [&] { return screen.Pixel(8 + 116, 16 + 138); };
+    const uint32_t first = shown();
+    ASSERT_TRUE(first == kRed || first == kGreen) << std::hex << first;
+    const uint32_t second = first == kRed ? kGreen : kRed;
+    screen.Advance(1000);
+    EXPECT_EQ(shown(), second);
+    ASSERT_TRUE(emu::SetShellLocked(true));
+    screen.Advance(1000);
+    EXPECT_EQ(shown(), second);
+    ASSERT_TRUE(emu::SetShellLocked(false));
+    screen.Advance(1000);
+    EXPECT_EQ(shown(), first);
+
+    piece.Stop();
+    EXPECT_FALSE(emu::MessageLoop::Instance().HasTimer(host.m_hWnd, id));
+    EXPECT_TRUE(screen.Errors().empty());
 }
 
 }  // namespace
