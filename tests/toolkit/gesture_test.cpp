@@ -1,5 +1,8 @@
 // Touches from the screen to the control under the finger: taps, double-taps, holds and
 // drags with their thresholds, routing into children, capture, keys and focus.
+#include <cstdlib>
+#include <string>
+
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/mz_wnd.h"
@@ -54,6 +57,9 @@ struct DoubleTapCase {
     uint64_t gapMs;  // from the first release to the second press
     int dx;          // the second tap's offset from the first, both axes
     bool isDouble;
+    friend void PrintTo(const DoubleTapCase& c, std::ostream* os) {
+        *os << c.gapMs << " ms, " << c.dx << " px";
+    }
 };
 
 class DoubleTapThreshold : public GestureTest,
@@ -78,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, DoubleTapThreshold,
                                            DoubleTapCase{301, 0, false},
                                            DoubleTapCase{100, 20, true},
                                            DoubleTapCase{100, 21, false},
-                                           DoubleTapCase{100, -21, false}));
+                                           DoubleTapCase{100, -21, false}),
+                         [](const auto& info) {
+                             const DoubleTapCase& c = info.param;
+                             return "gap" + std::to_string(c.gapMs) + "ms_off" +
+                                    (c.dx < 0 ? "minus" : "") + std::to_string(std::abs(c.dx));
+                         });
 
 TEST_F(GestureTest, ThirdTapStartsNoSecondDoubleTap) {
     screen.DoubleTap(100, 200);
@@ -111,6 +122,7 @@ TEST_F(GestureTest, DoubleTapNeedsTheSameWindow) {
 struct MoveCase {
     int dx;
     bool moved;
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.dx << " px"; }
 };
 
 class DragThreshold : public GestureTest, public ::testing::WithParamInterface<MoveCase> {};
@@ -128,7 +140,11 @@ TEST_P(DragThreshold, TapOrDrag) {
 INSTANTIATE_TEST_SUITE_P(Thresholds, DragThreshold,
                          ::testing::Values(MoveCase{0, false}, MoveCase{10, false},
                                            MoveCase{-10, false}, MoveCase{11, true},
-                                           MoveCase{-11, true}, MoveCase{60, true}));
+                                           MoveCase{-11, true}, MoveCase{60, true}),
+                         [](const auto& info) {
+                             int dx = info.param.dx;
+                             return std::string(dx < 0 ? "minus" : "") + std::to_string(std::abs(dx)) + "px";
+                         });
 
 TEST_F(GestureTest, NextPressClearsMoved) {
     screen.Drag(100, 200, 100, 260);
@@ -144,6 +160,10 @@ struct HoldCase {
     uint64_t pressMs;
     int moveBy;  // moved this far during the press
     int holds;
+    friend void PrintTo(const HoldCase& c, std::ostream* os) {
+        *os << (c.support ? "on " : "off ") << c.holdTime << " " << c.pressMs << " ms " << c.moveBy
+            << " px";
+    }
 };
 
 class HoldThreshold : public GestureTest, public ::testing::WithParamInterface<HoldCase> {};
@@ -166,7 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HoldCase{true, 0, 499, 0, 0}, HoldCase{true, 0, 500, 0, 1},
                       HoldCase{true, 0, 5000, 0, 1}, HoldCase{false, 0, 5000, 0, 0},
                       HoldCase{true, 800, 799, 0, 0}, HoldCase{true, 800, 800, 0, 1},
-                      HoldCase{true, 0, 600, 10, 1}, HoldCase{true, 0, 600, 11, 0}));
+                      HoldCase{true, 0, 600, 10, 1}, HoldCase{true, 0, 600, 11, 0}),
+    [](const auto& info) {
+        const HoldCase& c = info.param;
+        return std::string(c.support ? "on" : "off") + "_time" + std::to_string(c.holdTime) +
+               "_press" + std::to_string(c.pressMs) + "_moved" + std::to_string(c.moveBy);
+    });
 
 TEST_F(GestureTest, HoldIsNoFirstTap) {
     probe.EnablePressedHoldSupport(true);
