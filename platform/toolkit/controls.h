@@ -25,14 +25,14 @@ public:
 
 // A vertically scrolling container; its children are added with AddChild and placed in
 // content coordinates. A vertical drag anywhere on it scrolls (a press that turns into a
-// drag is taken away from the child it started on); the content stops at its top and at
-// its bottom (the lowest child's bottom edge).
+// drag is no tap for the child it started on); the content stops at its top and at its
+// bottom (the lowest child's bottom edge). SetTopPos(0) goes back to the top.
 class UiScrollWin : public UiWin {
 public:
     UiScrollWin();
     ~UiScrollWin() override;
-    // Off: children are clipped to the scroll window's rectangle. On: children may paint
-    // beyond it, inside the host window.
+    // Off: the scroll window clips its children to its rectangle. On: it does not (a host
+    // window still clips each control it hosts to the control's rectangle).
     void EnableClipExtend(bool bEnable);
     void PaintWin(HDC hdcDst, RECT* prcWin) override;
     int OnLButtonDown(UINT fwKeys, int xPos, int yPos) override;

@@ -102,11 +102,13 @@ BOOL FormWnd::OnInitDialog() {
     recent.EnableUltraGridlines(false);
     ListItemEx* a = new ListItemEx;
     a->m_textFirst = u"13800138000";
-    a->m_textSecond = u"\\Disk\\photo\\海边.jpg";
+    a->m_textSecond = u"\\Disk\\photo\\summer.png";
+    if (thumbs[0].LoadImageW(a->m_textSecond, true, true, true)) a->m_pImage = &thumbs[0];
     recent.AddItem(a);
     ListItemEx* b = new ListItemEx;
     b->m_textFirst = u"妈妈 13912345678";
-    b->m_textSecond = u"\\Disk\\photo\\全家福.png";
+    b->m_textSecond = u"\\Disk\\photo\\sunset.png";
+    if (thumbs[1].LoadImageW(b->m_textSecond, true, true, true)) b->m_pImage = &thumbs[1];
     recent.AddItem(b);
     scroll.AddChild(&recent);
 

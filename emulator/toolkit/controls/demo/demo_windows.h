@@ -40,6 +40,7 @@ public:
     UiListEx recent;
     UiButtonEx saveButton;
     UiToolbar_Text toolbar;
+    ImagingHelper thumbs[2];
     std::vector<std::pair<WPARAM, LPARAM>> commands;
 };
 

@@ -1,6 +1,6 @@
 // Builds the demonstration windows on the headless in-process screen and saves what the
-// screen shows at each step as PNG files: form, keypad, list with a revealed delete
-// button, message box, progress pop-up.
+// screen shows at each step as PNG files: form, a pressed button, keypad, progress
+// pop-up, message box, list with a revealed delete button.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +51,15 @@ int main(int argc, char** argv) {
         form.Show(true, false);
         screen.RunUntilIdle();
         failures += !Save(screen, out, "demo-form.png");
+
+        // Pressed states: the list button held down, then let go elsewhere (no command).
+        if (auto button = screen.FindText(u"图片列表--->")) {
+            POINT c = button->Centre();
+            screen.TouchDown(c.x, c.y);
+            failures += !Save(screen, out, "demo-pressed.png");
+            screen.TouchMove(c.x, c.y + 200);
+            screen.TouchUp(c.x, c.y + 200);
+        }
 
         // The keypad: a tap on the border field, a digit typed on the keypad.
         screen.TapText(u"边框大小");
