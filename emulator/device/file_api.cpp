@@ -32,15 +32,6 @@ std::optional<std::string> HostPathOrError(LPCWSTR fileName) {
     return host;
 }
 
-DWORD PathErrorFromErrno(int err, const std::string& hostPath) {
-    if (err != ENOENT) return emu::ErrorFromErrno(err);
-    size_t slash = hostPath.find_last_of('/');
-    std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
-    struct stat st;
-    return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
-                                                                  : ERROR_PATH_NOT_FOUND;
-}
-
 emu::IoObject* IoOf(HANDLE handle) {
     emu::IoObject* io = emu::LookupHandleAs<emu::IoObject>(handle);
     if (!io) SetLastError(ERROR_INVALID_HANDLE);
@@ -120,7 +111,7 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     if (!to) return FALSE;
     struct stat st;
     if (lstat(from->c_str(), &st) != 0) {
-        SetLastError(PathErrorFromErrno(errno, *from));
+        SetLastError(emu::PathErrorFromErrno(errno, *from));
         return FALSE;
     }
     // rename() replaces in one step; without the flag an existing target is kept, which
@@ -130,7 +121,7 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
                  : renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
     if (rc != 0) {
         int err = errno;
-        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : PathErrorFromErrno(err, *to));
+        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : emu::PathErrorFromErrno(err, *to));
         return FALSE;
     }
     return TRUE;
@@ -145,7 +136,7 @@ BOOL DeleteFileW(LPCWSTR fileName) {
         return FALSE;
     }
     if (unlink(host->c_str()) != 0) {
-        SetLastError(PathErrorFromErrno(errno, *host));
+        SetLastError(emu::PathErrorFromErrno(errno, *host));
         return FALSE;
     }
     return TRUE;
@@ -156,7 +147,7 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
     if (!host) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (stat(host->c_str(), &st) != 0) {
-        SetLastError(PathErrorFromErrno(errno, *host));
+        SetLastError(emu::PathErrorFromErrno(errno, *host));
         return INVALID_FILE_ATTRIBUTES;
     }
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
@@ -167,7 +158,7 @@ BOOL CreateDirectoryW(LPCWSTR pathName, void*) {
     if (!host) return FALSE;
     if (mkdir(host->c_str(), 0755) != 0) {
         int err = errno;
-        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : PathErrorFromErrno(err, *host));
+        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : emu::PathErrorFromErrno(err, *host));
         return FALSE;
     }
     return TRUE;

@@ -11,19 +11,6 @@
 #include "platform/os/file.h"
 
 namespace emu {
-namespace {
-
-// Which error a missing file gives: a missing folder on the way is a missing path.
-DWORD MissingError(const std::string& hostPath) {
-    size_t slash = hostPath.find_last_of('/');
-    std::string parent = slash == 0 ? "/" : hostPath.substr(0, slash);
-    struct stat st;
-    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-    return ERROR_FILE_NOT_FOUND;
-}
-
-}  // namespace
-
 FileObject::FileObject(int fd, int lockFd, DWORD access)
     : m_fd(fd), m_lockFd(lockFd), m_access(access) {}
 
@@ -63,9 +50,7 @@ std::unique_ptr<FileObject> FileObject::Open(const std::string& hostPath, DWORD 
     }
     int fd = open(hostPath.c_str(), flags, 0644);
     if (fd < 0) {
-        int err = errno;
-        if (err == ENOENT) SetLastError(MissingError(hostPath));
-        else SetLastErrorFromErrno(err);
+        SetLastError(PathErrorFromErrno(errno, hostPath));
         return nullptr;
     }
     struct stat st;

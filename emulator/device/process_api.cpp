@@ -50,11 +50,7 @@ std::vector<std::string> SplitCommandLine(LPCWSTR commandLine) {
 // gives the platform's error rather than a child that fails.
 DWORD ProgramError(const std::string& host) {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) {
-        if (errno != ENOENT) return emu::ErrorFromErrno(errno);
-        std::string parent = host.substr(0, host.find_last_of('/'));
-        return stat(parent.c_str(), &st) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-    }
+    if (stat(host.c_str(), &st) != 0) return emu::PathErrorFromErrno(errno, host);
     if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }

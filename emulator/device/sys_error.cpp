@@ -1,5 +1,7 @@
 #include "emulator/device/sys_error.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/os/error.h"
@@ -32,5 +34,14 @@ DWORD ErrorFromErrno(int err) {
 }
 
 void SetLastErrorFromErrno(int err) { SetLastError(ErrorFromErrno(err)); }
+
+DWORD PathErrorFromErrno(int err, const std::string& hostPath) {
+    if (err != ENOENT) return ErrorFromErrno(err);
+    size_t slash = hostPath.find_last_of('/');
+    std::string parent = slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
+    struct stat st;
+    return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
+                                                                  : ERROR_PATH_NOT_FOUND;
+}
 
 }  // namespace emu
