@@ -17,6 +17,18 @@ LPARAM Point(int x, int y) {
                       static_cast<WORD>(static_cast<int16_t>(y)));
 }
 
+// A window without a focused control (a keypad, a pop-up) passes typing on to the window
+// that owns it.
+CMzWnd* KeyWindow(CMzWnd* wnd) {
+    CMzWnd* w = wnd;
+    for (int guard = 0; w && !w->Private()->focus && guard < 64; ++guard) {
+        CMzWnd* up = CMzWndPrivate::FromHandle(w->Private()->owner);
+        if (!up) break;
+        w = up;
+    }
+    return w && w->Private()->focus ? w : wnd;
+}
+
 bool Near(int ax, int ay, int bx, int by, int slop) {
     return std::abs(ax - bx) <= slop && std::abs(ay - by) <= slop;
 }
@@ -45,17 +57,22 @@ void InputRouter::Handle(const ScreenEvent& e) {
         break;
     case ScreenEvent::Kind::Key:
         if (wnd && wnd->Private()->AcceptsInput()) {
+            wnd = KeyWindow(wnd);
+            uint32_t id = wnd->Private()->id;
             wnd->MzDefWndProc(WM_KEYDOWN, static_cast<WPARAM>(e.key), 0);
-            if (CMzWndPrivate::FromId(e.window) == wnd)
+            if (CMzWndPrivate::FromId(id) == wnd)
                 wnd->MzDefWndProc(WM_KEYUP, static_cast<WPARAM>(e.key), 0);
         }
         break;
     case ScreenEvent::Kind::Text:
-        if (wnd && wnd->Private()->AcceptsInput())
+        if (wnd && wnd->Private()->AcceptsInput()) {
+            wnd = KeyWindow(wnd);
+            uint32_t id = wnd->Private()->id;
             for (char16_t unit : e.text) {
-                if (CMzWndPrivate::FromId(e.window) != wnd) break;
+                if (CMzWndPrivate::FromId(id) != wnd) break;
                 wnd->MzDefWndProc(WM_CHAR, static_cast<WPARAM>(unit), 0);
             }
+        }
         break;
     case ScreenEvent::Kind::Shown:
     case ScreenEvent::Kind::Hidden:

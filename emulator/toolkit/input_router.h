@@ -15,9 +15,10 @@
 //     EnablePressedHoldSupport, OnPressedHoldStart at the press and OnPressedHold once
 //     the press has lasted its hold time (SetPressedHoldTime, 500 ms by default) without
 //     becoming a drag; the release still comes as WM_LBUTTONUP, with holdFired set.
-// Keys go to the window's focused control: a Text event gives OnChar for each UTF-16
-// unit; a Key event gives OnKeyDown then OnKeyUp with the virtual key (backspace 8,
-// enter 13), never an OnChar.
+// Keys go to the window's focused control, or, when the window has none (a keypad, a
+// pop-up), to that of the nearest window up its owner chain that has one: a Text event
+// gives OnChar for each UTF-16 unit; a Key event gives OnKeyDown then OnKeyUp with the
+// virtual key (backspace 8, enter 13), never an OnChar.
 #pragma once
 
 #include <cstdint>

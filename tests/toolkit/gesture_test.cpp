@@ -279,3 +279,21 @@ TEST_F(GestureTest, RemovedFocusTakesNoKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing while a pop-up without focus (a keypad) is in front reaches the field of the
+// window that owns the pop-up.
+TEST_F(GestureTest, KeysPassFromAnOwnedPopupToItsOwnersFocus) {
+    CMzWndEx pad;
+    pad.Create(0, 400, 480, 255, wnd.m_hWnd, 0, WS_POPUP);
+    pad.Show();
+    probe.SetFocus(true);
+    ASSERT_EQ(screen.FrontWindow(), &pad);
+    screen.Type(u"12");
+    screen.Key(8);
+    EXPECT_EQ(probe.typed, u"12");
+    EXPECT_EQ(probe.keys, (std::vector<int>{8}));
+}
+
+}  // namespace
