@@ -88,7 +88,12 @@ int CPictureWidget::StartWidget() {
 
 void CPictureWidget::EndWidget() {
     StopTimer();
-    SW_ReleaseID(GetID());
+    // Forget the ID once given back: a widget whose restart found no free ID, ended again by
+    // its host, must not release an ID that another widget holds by then.
+    const DWORD id = GetID();
+    if (id == 0) return;
+    SW_ReleaseID(id);
+    SetID(0);
 }
 
 void CPictureWidget::ShowNextPicture() {

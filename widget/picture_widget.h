@@ -36,7 +36,8 @@ public:
     // picture from a random start position. 1 when started; 0 (nothing changed) when the
     // host has no free ID.
     int StartWidget() override;
-    // Stops the timer and gives the ID back; the canvas keeps the last picture.
+    // Stops the timer and gives the ID back (GetID is 0 afterwards); the canvas keeps the
+    // last picture.
     void EndWidget() override;
 
     // Advances to the next picture and composes it on the canvas, unless the switch gate

@@ -2,6 +2,7 @@
 // state, the switch gate and the double-tap outside the corner.
 #include "tests/widget/widget_fixture.h"
 
+#include "emulator/shell/widget_host/widget_ids.h"
 #include "platform/os/file.h"
 #include "platform/os/time.h"
 
@@ -161,6 +162,31 @@ TEST_F(PictureWidgetTest, FreshWidgetHoldsNothingAndReportsLoadedCells) {
     EXPECT_EQ(Probe::Height(w), 0);
     EXPECT_EQ(Probe::Index(w), 0u);
     EXPECT_FALSE(Probe::HasCanvas(w));
+}
+
+TEST_F(PictureWidgetTest, NoFreeIdStartsNothing) {
+    Settings s;
+    s.xGrid = 3;
+    s.period = 2;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+    g_widgetConfig.Reload();
+    CPictureWidget* w = Place();
+    s.xGrid = 1;
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+    emu::SetWidgetIdLimit(0);
+    EXPECT_EQ(w->StartWidget(), 0);
+    emu::SetWidgetIdLimit(-1);
+    EXPECT_EQ(w->GetID(), 0u);
+    EXPECT_EQ(g_widgetConfig.cellsAcross, 3);  // no reload
+    EXPECT_EQ(Probe::Width(*w), 0);
+    EXPECT_EQ(Probe::Height(*w), 0);
+    EXPECT_EQ(Probe::Index(*w), 0u);
+    EXPECT_FALSE(Probe::HasCanvas(*w));
+    EXPECT_FALSE(Probe::HasPhoto(*w));
+    EXPECT_EQ(emu::WidgetIdsInUse(), 0);
+    w->EndWidget();  // ending a widget that never started gives nothing back
+    EXPECT_EQ(emu::WidgetIdsInUse(), 0);
 }
 
 TEST_F(PictureWidgetTest, StartPositionWithOnePicture) {

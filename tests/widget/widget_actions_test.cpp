@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "emulator/device/modem_pty.h"
+#include "emulator/shell/widget_host/widget_ids.h"
 #include "platform/os/file.h"
 
 namespace widgettest {
@@ -78,6 +79,34 @@ TEST_F(ConfigCycleTest, RestartArmsTheNewPeriod) {
     const uint32_t first = Probe::Index(*w);
     m_screen.Advance(1000);
     EXPECT_EQ(Probe::Index(*w), 1 - first);
+}
+
+TEST_F(ConfigCycleTest, RestartWithoutAFreeIdLeavesTheWidgetEnded) {
+    InstallConfigProgram();
+    Settings s;
+    s.period = 2;
+    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
+    CPictureWidget* w = Start(s);
+    const uint32_t shown = ShownColour(w);
+    ASSERT_TRUE(WriteUtf16File(Host("widgets/photo/config.next"), SettingsText(s)));
+    emu::SetWidgetIdLimit(0);
+    w->OnLButtonDblClk(0, 5, 5);
+    emu::SetWidgetIdLimit(-1);
+    ASSERT_TRUE(ConfigProgramRan());
+    // Ended: no ID, no timer, the last picture still on show.
+    EXPECT_EQ(w->GetID(), 0u);
+    EXPECT_EQ(emu::WidgetIdsInUse(), 0);
+    m_screen.Advance(6000);
+    EXPECT_COLOUR(ShownColour(w), shown);
+
+    // Another widget takes the ID this one held; this one's end must leave it alone.
+    CPictureWidget* other = Place(8, 400);
+    ASSERT_EQ(other->StartWidget(), 1);
+    EXPECT_EQ(emu::WidgetIdsInUse(), 1);
+    m_host.RemoveUiWin(w);
+    w->EndWidget();
+    EXPECT_EQ(emu::WidgetIdsInUse(), 1);
+    EXPECT_TRUE(TimerArmed(other));
 }
 
 TEST_F(ConfigCycleTest, MissingProgramShowsTheMessageAndChangesNothing) {
