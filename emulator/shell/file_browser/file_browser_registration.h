@@ -1,6 +1,6 @@
 // Registering the file browser component with the device's COM, for device roots and
-// tests. The component is the shared library `lffilebrowser` (LUMENFRAME_FILE_BROWSER_LIBRARY
-// names its built file for the targets that link `lffilebrowser_registration`).
+// tests. The component is the shared library `filebrowser` (LUMENFRAME_FILE_BROWSER_LIBRARY
+// names its built file for the targets that link `filebrowser_registration`).
 #pragma once
 
 #include <string>
