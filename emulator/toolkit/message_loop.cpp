@@ -146,12 +146,15 @@ bool MessageLoop::FireDueTimer(uint64_t now) {
 
 bool MessageLoop::PaintOne() {
     for (CMzWnd* wnd : CMzWndPrivate::AllWindows()) {
-        if (wnd->Private()->NeedsPaint()) {
-            wnd->MzDefWndProc(WM_PAINT, 0, 0);
-            // A paint handler that painted nothing must not make the loop spin.
+        if (!wnd->Private()->NeedsPaint()) continue;
+        uint32_t id = wnd->Private()->id;
+        uint64_t before = wnd->Private()->paintCount;
+        wnd->MzDefWndProc(WM_PAINT, 0, 0);
+        // A window whose MzDefWndProc swallowed the paint must not make the loop spin;
+        // what a paint invalidated anew waits for the next round.
+        if (CMzWndPrivate::FromId(id) == wnd && wnd->Private()->paintCount == before)
             wnd->Private()->dirty = {0, 0, 0, 0};
-            return true;
-        }
+        return true;
     }
     return false;
 }

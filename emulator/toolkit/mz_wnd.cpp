@@ -54,6 +54,7 @@ bool CMzWndPrivate::NeedsPaint() const { return id != 0 && !emu::RectEmpty(dirty
 void CMzWndPrivate::PaintNow() {
     if (painting || !NeedsPaint()) return;
     painting = true;
+    ++paintCount;
     RECT update = dirty;
     dirty = {0, 0, 0, 0};
     if (surface.Width() != Width() || surface.Height() != Height()) {

@@ -30,6 +30,7 @@ public:
     Surface surface;           // the window's pixels, window coordinates
     RECT dirty = {0, 0, 0, 0}; // what waits for painting
     bool painting = false;
+    uint64_t paintCount = 0;   // paints done, so the loop can tell a swallowed WM_PAINT
 
     std::vector<UiWin*> controls;  // hosted, not owned; painted first to last
     UiWin* focus = nullptr;

@@ -197,3 +197,36 @@ TEST_F(ScreenTest, SavesTheScreenAsPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control that asks for another frame from inside its paint (an animation) gets it
+// on the next round of the loop; a window that swallows WM_PAINT does not make the loop
+// spin.
+TEST_F(ScreenTest, InvalidateDuringPaintIsKeptAndSwallowedPaintEnds) {
+    struct Animated : ColourControl {
+        int framesLeft = 3;
+        void PaintWin(HDC hdc, RECT* rc) override {
+            ColourControl::PaintWin(hdc, rc);
+            if (framesLeft-- > 0) Invalidate();
+        }
+    } anim;
+    CMzWndEx wnd;
+    wnd.Create(0, 0, 480, 720);
+    anim.SetPos(0, 0, 10, 10);
+    wnd.AddUiWin(&anim);
+    screen.RunUntilIdle();
+    EXPECT_EQ(anim.paints, 4);
+
+    struct Mute : CMzWndEx {
+        LRESULT MzDefWndProc(UINT m, WPARAM w, LPARAM l) override {
+            return m == WM_PAINT ? 0 : CMzWndEx::MzDefWndProc(m, w, l);
+        }
+    } mute;
+    mute.Create(0, 0, 480, 720);
+    mute.Invalidate();
+    screen.RunUntilIdle();  // returns
+    EXPECT_FALSE(mute.Private()->NeedsPaint());
+}
+
+}  // namespace
