@@ -1,6 +1,7 @@
 // The registry: keys and values kept by the device.
 #pragma once
 
+#include "platform/os/error.h"
 #include "platform/types.h"
 
 inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000));
