@@ -93,11 +93,16 @@ private:
 
 class PhoneHarness {
 public:
+    enum class Start { Home, NoApp, App };
     // Starts the phone with `app` (the test app with its arguments; empty: none).
-    explicit PhoneHarness(std::vector<std::string> appArgs = {}, std::vector<std::string> extra = {}) {
+    explicit PhoneHarness(std::vector<std::string> appArgs = {})
+        : PhoneHarness(appArgs.empty() ? Start::NoApp : Start::App, appArgs) {}
+    PhoneHarness(Start start, std::vector<std::string> appArgs) {
         std::vector<std::string> argv = {LUMENFRAME_PHONE_EXE, "--headless", "--device",
                                          m_root.Path().string()};
-        if (!appArgs.empty()) {
+        if (start == Start::Home) {
+            // The real home screen, found by the phone itself.
+        } else if (start == Start::App) {
             std::string script = (m_root.Path() / "app.sh").string();
             // --app takes one program: a small script passes the arguments on.
             std::ofstream sh(script);
@@ -111,7 +116,6 @@ public:
         } else {
             argv.push_back("--no-home");
         }
-        for (auto& e : extra) argv.push_back(e);
         m_phone = std::make_unique<Child>(argv, m_root.Path().string(), Out("phone"));
     }
 
