@@ -5,7 +5,7 @@
 //   mutex NAME                    create it owned, print the last error, hold until EOF
 //   lock 0|1                      set the shell's lock state
 //   waitfile PATH                 end once the device file PATH exists (20 s at most)
-//   fds                           exit code: how many descriptors lead into the device root
+//   fds                           exit code: how many descriptors above 2 it was given
 //   (no arguments)                write \probe-report.txt with the root it was given, exit 17
 //   race PATH N                   N exclusive opens of PATH; exit code: how many times
 //                                 another opener was found inside at the same time
@@ -60,12 +60,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (cmd == "fds") {
-        std::string root = std::getenv("LUMENFRAME_DEVICE_ROOT");
         int count = 0;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
             std::error_code ec;
             std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-            if (!ec && target.compare(0, root.size(), root) == 0) ++count;
+            // The listing's own descriptor is not inherited.
+            if (std::stoi(entry.path().filename().string()) > 2 && target.rfind("/proc/", 0) != 0)
+                ++count;
         }
         return count;
     }

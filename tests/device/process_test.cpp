@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "emulator/device/device_controls.h"
+#include "emulator/device/modem_pty.h"
 #include "emulator/device/utf_text.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
@@ -74,21 +76,44 @@ TEST_F(ProcessTest, TimedWaitAndExitCodeWhileRunning) {
     CloseHandle(process);
 }
 
+// Whatever the device services hold open here (file and its lock descriptor, mutex,
+// registry, serial port, device, another child's process handle) stays out of a child.
 TEST_F(ProcessTest, NothingOpenHereLeaksIntoTheChild) {
+    auto descriptorsOfChild = [&] {
+        HANDLE process = Start(u"fds");
+        EXPECT_NE(process, nullptr);
+        WaitForSingleObject(process, INFINITE);
+        DWORD code = 999;
+        GetExitCodeProcess(process, &code);
+        CloseHandle(process);
+        return code;
+    };
+    DWORD baseline = descriptorsOfChild();
+
     std::ofstream(m_root.Path() / "held.txt") << "x";
     HANDLE file = CreateFileW(u"\\held.txt", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, u"leak-check");
     ASSERT_NE(mutex, nullptr);
-    HANDLE process = Start(u"fds");
-    ASSERT_NE(process, nullptr);
-    WaitForSingleObject(process, INFINITE);
-    DWORD code = 99;
-    GetExitCodeProcess(process, &code);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(process);
-    CloseHandle(mutex);
-    CloseHandle(file);
+    ASSERT_TRUE(emu::SetShellLocked(true));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System", 0, KEY_READ, &key), ERROR_SUCCESS);
+    auto modem = emu::ModemPty::Create();
+    ASSERT_NE(modem, nullptr);
+    ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", modem->SlavePath()));
+    HANDLE port = CreateFileW(u"COM9:", 0xC0000000, 3, nullptr, OPEN_EXISTING, 0x80, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    HANDLE gate = CreateFileW(u"SWG1:", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(gate, INVALID_HANDLE_VALUE);
+    HANDLE waiting = Start(u"waitfile \\never.txt");
+    ASSERT_NE(waiting, nullptr);
+
+    EXPECT_EQ(descriptorsOfChild(), baseline);
+
+    std::ofstream(m_root.Path() / "never.txt") << "now";
+    WaitForSingleObject(waiting, INFINITE);
+    for (HANDLE h : {waiting, gate, port, mutex, file}) CloseHandle(h);
+    RegCloseKey(key);
 }
 
 TEST_F(ProcessTest, MissingAndNonExecutableProgramsFail) {
