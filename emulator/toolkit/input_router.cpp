@@ -144,7 +144,10 @@ void InputRouter::Down(CMzWnd* wnd, const ScreenEvent& e) {
         }
     if (m_holdTarget) {
         m_holdPending = true;
-        m_holdDue = e.timeMs + static_cast<uint64_t>(m_holdTarget->Private()->holdTimeMs);
+        // On this process's clock from the press's arrival: the screen's event times
+        // need not share its origin.
+        m_holdDue = CurrentClock().NowMs() +
+                    static_cast<uint64_t>(m_holdTarget->Private()->holdTimeMs);
     }
 
     UiWin* holdTarget = m_holdTarget;

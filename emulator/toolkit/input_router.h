@@ -14,7 +14,9 @@
 //   - press-and-hold: on the deepest control of the path that has
 //     EnablePressedHoldSupport, OnPressedHoldStart at the press and OnPressedHold once
 //     the press has lasted its hold time (SetPressedHoldTime, 500 ms by default) without
-//     becoming a drag; the release still comes as WM_LBUTTONUP, with holdFired set.
+//     becoming a drag; the release still comes as WM_LBUTTONUP, with holdFired set. The
+//     hold is timed on this process's device clock from the press's arrival; double-tap
+//     gaps compare the events' own times.
 // Keys go to the window's focused control, or, when the window has none (a keypad, a
 // pop-up), to that of the nearest window up its owner chain that has one: a Text event
 // gives OnChar for each UTF-16 unit; a Key event gives OnKeyDown then OnKeyUp with the
