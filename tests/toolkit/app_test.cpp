@@ -125,3 +125,26 @@ TEST(AppExit, WindowDestroyedAfterMainEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct UiProcControl : UiWin {
+    std::vector<UINT> got;
+    LRESULT UiWinProc(UINT m, WPARAM, LPARAM) override {
+        got.push_back(m);
+        return 0;
+    }
+};
+
+TEST_F(AppTest, UiMessagesArriveLaterAndDieWithTheirControl) {
+    UiProcControl kept;
+    auto* gone = new UiProcControl;
+    EXPECT_TRUE(kept.PostUiMessage(WM_USER + 5, 0, 0));
+    gone->PostUiMessage(WM_USER + 6, 0, 0);
+    EXPECT_TRUE(kept.got.empty());  // not before the loop runs
+    delete gone;
+    screen.RunUntilIdle();
+    EXPECT_EQ(kept.got, (std::vector<UINT>{WM_USER + 5}));
+}
+
+}  // namespace
