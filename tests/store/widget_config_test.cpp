@@ -95,7 +95,7 @@ TEST_F(WidgetConfigTest, BadFilesGiveTheDefaults) {
         Utf16Bytes(u"[setting]\r\nxGrid=3\r\n[photo]\r\ntotal=2", false),
         "\xFE\xFF" + std::string("\0[\0s\0e\0t\0t\0i\0n\0g\0]\0\r\0\n\0x\0G\0r\0i\0d\0=\0\x33", 36),
         oversized,
-        Utf16Bytes(std::u16string(u"\0[setting]\r\nxGrid=3", 21)),
+        Utf16Bytes(std::u16string(u"\0[setting]\r\nxGrid=3", 19)),
     };
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.size());
