@@ -343,6 +343,7 @@ TEST_F(RotationTest, SwitchGateOpenClosedAbsent) {
     ASSERT_TRUE(emu::SetSwitchGateState(emu::SwitchGateState::Closed));
     EXPECT_EQ(CPictureWidget::QuerySwitchGate(), 0);
     m_w->ShowNextPicture();
+    ExpectShowing(first);
     m_screen.Advance(2000);
     ExpectShowing(first);
 

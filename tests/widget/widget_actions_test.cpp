@@ -211,6 +211,11 @@ TEST_F(DialTest, TwoHoldsInARowEachUseAndCloseThePort) {
     Hold(w);
     Hold(w);
     EXPECT_EQ(Received(), "ATD10086;\r\nATD10086;\r\n");
+    // The modem gets its 200 ms before the reply is read (device clock).
+    const uint64_t before = m_screen.Now();
+    CPictureWidget::DialNumber(u"10086", true);
+    EXPECT_GE(m_screen.Now() - before, 200u);
+    EXPECT_EQ(Received(), "ATD10086;\r\n");
     // Closed after each dial: the port can be opened again here.
     HANDLE port = CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               0, nullptr);
