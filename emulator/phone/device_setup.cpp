@@ -15,9 +15,6 @@
 #include "platform/os/file_browser.h"
 
 namespace emu {
-// Weak until every device build carries COM registration: a phone without it still runs.
-bool RegisterInprocServer(REFCLSID clsid, std::u16string_view libraryPath) __attribute__((weak));
-
 namespace fs = std::filesystem;
 namespace {
 
@@ -174,7 +171,7 @@ bool DeviceSetup::Prepare(const Deliverables& files, std::vector<std::string>* w
     if (files.settingsProgram.empty() ||
         !Install(files.settingsProgram, u"\\widgets\\photo\\config.exe", true, &why))
         warnings->push_back("the settings program is not installed" + (why.empty() ? " (not built)" : ": " + why));
-    if (!files.fileBrowser.empty() && &RegisterInprocServer) {
+    if (!files.fileBrowser.empty()) {
         if (!RegisterInprocServer(CLSID_FileBrowser, ToUtf16(files.fileBrowser)))
             warnings->push_back("the file browser could not be registered");
     } else {
