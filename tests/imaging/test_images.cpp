@@ -28,9 +28,9 @@ void Put32(Bytes& b, uint32_t v) {
     Put16(b, v >> 16);
 }
 
-// "Exif\0\0" and a little-endian TIFF block: IFD0 with the orientation, IFD1 with the
-// thumbnail's offset and length, then the thumbnail.
-Bytes ExifBlock(int orientation, const Bytes& thumbnail) {
+}  // namespace
+
+Bytes MakeExifBlock(int orientation, const Bytes& thumbnail) {
     Bytes b = {'E', 'x', 'i', 'f', 0, 0};
     Bytes t = {'I', 'I', 42, 0};
     Put32(t, 8);
@@ -60,8 +60,6 @@ Bytes ExifBlock(int orientation, const Bytes& thumbnail) {
     return b;
 }
 
-}  // namespace
-
 Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& o) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -82,7 +80,7 @@ Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& o) {
     if (o.arithmetic) c.arith_code = TRUE;
     jpeg_start_compress(&c, TRUE);
     if (o.orientation > 0 || !o.thumbnail.empty()) {
-        Bytes exif = ExifBlock(o.orientation > 0 ? o.orientation : 1, o.thumbnail);
+        Bytes exif = MakeExifBlock(o.orientation > 0 ? o.orientation : 1, o.thumbnail);
         jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     }
     std::vector<uint8_t> row(static_cast<size_t>(w) * c.input_components);

@@ -26,6 +26,10 @@ struct JpegOptions {
     Bytes thumbnail;        // a JPEG put in the EXIF block's IFD1
 };
 
+// "Exif\0\0" and a little-endian TIFF block: IFD0 with the orientation, IFD1 with the
+// thumbnail's offset and length when there is one, then the thumbnail.
+Bytes MakeExifBlock(int orientation, const Bytes& thumbnail);
+
 Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& options = {});
 Bytes MakePng(int w, int h, const PixelFn& pixel);
 // bpp 1, 4, 8 (palette of the first colours met), 24 or 32; rle: RLE8 or RLE4 for 8 / 4.

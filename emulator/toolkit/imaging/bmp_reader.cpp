@@ -205,7 +205,7 @@ bool ParseBmpHeader(const uint8_t* data, size_t size, BmpHeader* h) {
             if (dibSize == 40) {
                 masksEnd += 4 * maskCount;
                 if (masksEnd > size) return false;
-            } else if (dibSize < 52) {
+            } else if (dibSize < 40 + 4 * maskCount) {
                 return false;
             }
             h->redMask = Le32(m);
