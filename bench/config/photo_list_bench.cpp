@@ -88,5 +88,38 @@ void BM_OpenPhotoList100(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPhotoList100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The list opened, then scrolled from top to bottom a screen at a time, each screen drawn:
+// every row's thumbnail gets drawn once; memory must not grow with the rows seen.
+void BM_ScrollPhotoList100(benchmark::State& state) {
+    PreparedRoot();
+    emu::test::TestScreen screen;
+    const RECT area = MzGetWorkArea();
+    long peakKb = 0;
+    int screens = 0;
+    for (auto _ : state) {
+        CPhotoListWnd list;
+        list.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, nullptr, 0,
+                    0, 0);
+        list.Show(true, false);
+        screen.RunUntilIdle();
+        screens = 0;
+        const int page = list.List().GetHeight();
+        for (int top = 0; top < kPhotos * list.List().GetItemHeight(); top += page) {
+            list.List().SetTopPos(top);
+            list.List().Invalidate();
+            list.List().Update();
+            screen.RunUntilIdle();
+            benchmark::DoNotOptimize(screen.Pixels().Pixel(60, 100));
+            ++screens;
+        }
+        state.PauseTiming();
+        peakKb = std::max(peakKb, ResidentKb());
+        state.ResumeTiming();
+    }
+    state.counters["rss_mb_scrolled"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["screens"] = screens;
+}
+BENCHMARK(BM_ScrollPhotoList100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 BENCHMARK_MAIN();

@@ -155,6 +155,9 @@ TEST_P(NumberEdit, DoneTakesTheTextCancelKeepsTheRow) {
             }
             if (std::string(c.name) == "typed") Screenshot("config_number_editor");
             EXPECT_TRUE(TapPart(input, INPUTWND_ID_TOOLBAR, c.done ? u"完成" : u"取消"));
+            // Done also makes the number the window's title; Cancel leaves both alone.
+            EXPECT_EQ(std::u16string(input.GetWindowText().C_Str()), c.done ? c.number : u"");
+            EXPECT_EQ(std::u16string(input.GetText().C_Str()), c.number);
         });
         TapRow(1);
         EXPECT_EQ(std::u16string(list.List().GetItem(1)->m_textFirst.C_Str()), c.number);
