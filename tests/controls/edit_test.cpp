@@ -120,7 +120,7 @@ TEST_F(EditTest, CloseSipAndDoneHideTheKeypadAndATapBringsItBack) {
     EXPECT_TRUE(edit.IsFocused());
     TapEdit();
     ASSERT_TRUE(WindowRect(u"MzSip"));
-    ASSERT_TRUE(screen.TapText(u"完成"));
+    ASSERT_TRUE(screen.TapText(u"收起"));
     EXPECT_FALSE(WindowRect(u"MzSip"));
     TapEdit();
     EXPECT_TRUE(WindowRect(u"MzSip"));
@@ -162,12 +162,10 @@ TEST_F(EditTest, KeypadOfAModalWindowComesWithItAndGoesWithIt) {
     screen.WhenIdle([&] {
         pad = WindowRect(u"MzSip");
         screen.TapText(u"7");
-        // The keypad's "完成" and the toolbar's: the toolbar button is the one outside it.
-        auto done = screen.FindText(u"完成");
-        ASSERT_TRUE(done);
-        EXPECT_EQ(WindowClassOf(u"完成"), u"MzSip");
-        RECT tb = editor.Private()->rect;
-        screen.Tap(tb.right - 60, tb.bottom - 30);
+        // With the keypad up, "完成" is still the editor's own toolbar button.
+        EXPECT_EQ(WindowClassOf(u"7"), u"MzSip");
+        EXPECT_EQ(WindowClassOf(u"完成"), u"MzWndClass");
+        screen.TapText(u"完成");
     });
     EXPECT_EQ(editor.DoModal(1), 1);
     ASSERT_TRUE(pad);

@@ -3,7 +3,8 @@
 // It is a pop-up window of its own (class "MzSip"), owned by the window of the field it
 // serves, as wide as that window, with its bottom edge 65 pixels above that window's
 // bottom edge, so that the window's toolbar stays free. Keys: 1-9, *, 0, #, +, backspace
-// ("⌫") and done ("完成", which closes the keypad; the field keeps its focus).
+// ("⌫") and hide ("收起", which closes the keypad; the field keeps its focus). No key
+// shows "完成", so a script tapping a window's own Done button never hits the keypad.
 #pragma once
 
 #include <memory>
