@@ -11,6 +11,7 @@
 #include "platform/os/file.h"
 
 namespace emu {
+
 FileObject::FileObject(int fd, int lockFd, DWORD access)
     : m_fd(fd), m_lockFd(lockFd), m_access(access) {}
 
@@ -37,9 +38,9 @@ std::unique_ptr<FileObject> FileObject::Open(const std::string& hostPath, DWORD 
             break;
         default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
     }
-    if ((disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && !write && !read) {
-        // Creating needs an open the host accepts; a query-only create reads.
-        flags = (flags & ~O_ACCMODE) | O_RDONLY;
+    if (disposition == CREATE_ALWAYS && !write) {
+        // Emptying an existing file needs a writable descriptor, even for a reader.
+        flags = (flags & ~O_ACCMODE) | O_RDWR;
     }
 
     struct stat before;

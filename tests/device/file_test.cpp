@@ -108,6 +108,18 @@ TEST_F(FileTest, DispositionsCreateTruncateAndReport) {
             EXPECT_EQ(ReadHost(host), c.contentAfter);
         }
     }
+    // Emptying does not depend on asking for write access; writing still does.
+    WriteHost(m_root.Path() / "f.bin", "old");
+    HANDLE reader = Open(u"\\f.bin", GENERIC_READ, 0, CREATE_ALWAYS);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    EXPECT_FALSE(WriteFile(reader, "x", 1, &done, nullptr));
+    CloseHandle(reader);
+    EXPECT_EQ(ReadHost(m_root.Path() / "f.bin"), "");
+    EXPECT_EQ(Open(u"\\f.bin", GENERIC_READ, 0, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Open(u"\\f.bin", GENERIC_READ, 0, 99), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Open(u"\\nofolder\\f.bin", kRW, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
