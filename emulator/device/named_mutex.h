@@ -2,7 +2,9 @@
 // <root>/.emulator/mutex/<hash of the name>. Every handle holds a shared lock on the
 // file's existence byte for as long as it is open, so the name exists exactly while
 // some live process holds a handle; the kernel drops the lock when that process ends,
-// however it ends. Ownership is an exclusive lock on another byte of the same file.
+// however it ends. Ownership is an exclusive lock on another byte of the same file, held
+// per handle: a thread that owns the mutex through one handle waits like any other
+// through a second handle (only the device's existence test is ever used by its apps).
 #pragma once
 
 #include <memory>
