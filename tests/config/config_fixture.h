@@ -142,7 +142,7 @@ protected:
         if (!text.empty()) m_screen.Type(text);
         CMzWnd* front = m_screen.FrontWindow();
         if (front && front->GetMzClassName() == std::u16string(u"MzSip"))
-            EXPECT_TRUE(m_screen.TapText(u"完成"));
+            EXPECT_TRUE(m_screen.TapText(u"收起"));  // the keypad's hide key
     }
 
     // Taps the part (toolbar button, row) of a window's control that shows `text`.
