@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the real phone (headless screen server, home screen, widget
+library, settings program) in a fresh device root, driven by an automation script.
+Assertions are made on the screen dump, the settings file's bytes and the modem's log.
+
+Usage: e2e.py --phone PATH --work DIR --scenario NAME
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+CRLF = "\r\n"
+# The home screen's grid starts at (8, 30) on the screen; the widget sits at its origin.
+WIDGET_X, WIDGET_Y = 8, 30
+CELL_W, CELL_H = 116, 138
+# The work area starts below a 30-pixel status bar; the settings program's form rows.
+WORK_TOP = 30
+FIELD_Y = {"across": WORK_TOP + 52 + 24, "down": WORK_TOP + 110 + 24,
+           "border": WORK_TOP + 168 + 24, "period": WORK_TOP + 226 + 24}
+FIELD_X = 300
+SEED = 7
+TOOLBAR_RIGHT = (430, 687)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def crt_rand_first(seed):
+    """The first value of the device's run-time generator after srand(seed)."""
+    state = (seed * 214013 + 2531011) & 0xFFFFFFFF
+    return (state >> 16) & 0x7FFF
+
+
+def ini_bytes(lines):
+    return b"\xff\xfe" + CRLF.join(lines).encode("utf-16-le")
+
+
+def ini_lines(data):
+    check(data[:2] == b"\xff\xfe", "settings file lacks the UTF-16 byte-order mark: %r" % data[:8])
+    text = data[2:].decode("utf-16-le")
+    return text.split(CRLF) if text else []
+
+
+class Phone:
+    def __init__(self, phone, work, name):
+        self.phone = phone
+        self.dir = os.path.join(work, name)
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        self.root = os.path.join(self.dir, "device")
+        self.runs = 0
+
+    def path(self, *device_path):
+        return os.path.join(self.root, *device_path)
+
+    def settings_path(self):
+        return self.path("widgets", "photo", "config.ini")
+
+    def write_settings(self, data):
+        with open(self.settings_path(), "wb") as f:
+            f.write(data)
+
+    def read_settings(self):
+        with open(self.settings_path(), "rb") as f:
+            return f.read()
+
+    def modem_log(self):
+        p = self.path(".emulator", "modem.log")
+        return open(p, "rb").read() if os.path.exists(p) else b""
+
+    def run(self, script, expect_ok=True, timeout=240):
+        """Runs the phone with the script; returns (status, output)."""
+        self.runs += 1
+        name = "run%d" % self.runs
+        script_path = os.path.join(self.dir, name + ".lfs")
+        with open(script_path, "w", encoding="utf-8") as f:
+            f.write(script)
+        env = dict(os.environ)
+        env["LUMENFRAME_RANDOM_SEED"] = str(SEED)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        proc = subprocess.run([self.phone, "--device", self.root, "--headless", "--script", script_path],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=timeout)
+        out = proc.stdout.decode("utf-8", "replace")
+        if expect_ok and proc.returncode != 0:
+            raise Failure("phone run %s failed (status %d):\n%s\n--- script ---\n%s" %
+                          (name, proc.returncode, out, script))
+        return proc.returncode, out
+
+    def setup(self):
+        """Prepares the device root (assets, deliverables, sample photos)."""
+        self.run("wait 200\nquit\n")
+
+    def dump(self, name):
+        with open(os.path.join(self.dir, name), encoding="utf-8") as f:
+            return json.load(f)
+
+
+def windows_of(dump, cls=None):
+    return [w for w in dump["windows"] if cls is None or w["class"] == cls]
+
+
+def controls_of(dump, ctype):
+    return [c for w in dump["windows"] if w.get("visible", True) for c in w["controls"] if c["type"] == ctype]
+
+
+def all_texts(dump):
+    out = []
+    for w in dump["windows"]:
+        if not w.get("visible", True):
+            continue
+        out.append(w.get("title", ""))
+        for c in w["controls"]:
+            out.extend(c.get("texts", []))
+    return out
+
+
+def widget_rect(dump, window_class="CHomeWnd"):
+    ws = [c for w in windows_of(dump, window_class) for c in w["controls"] if c["type"] == "CPictureWidget"]
+    check(len(ws) == 1, "expected one CPictureWidget in %s, found %d: %s" % (window_class, len(ws), dump))
+    return ws[0]["rect"]
+
+
+def known_settings(pictures, across=2, down=2, border=0, period=0):
+    lines = ["[setting]", "xGrid=%d" % across, "yGrid=%d" % down, "inflate=%d" % border,
+             "period=%d" % period, "[photo]", "total=%d" % len(pictures)]
+    for i, (path, phone) in enumerate(pictures):
+        lines += ["path%d=%s" % (i, path), "phone%d=%s" % (i, phone)]
+    return lines
+
+
+def clear_and_type(field, text):
+    return "tap %d %d\n" % (FIELD_X, FIELD_Y[field]) + "key backspace\n" * 6 + "type %s\n" % text
+
+
+def widget_centre(across, down):
+    return WIDGET_X + across * CELL_W // 2, WIDGET_Y + down * CELL_H // 2
+
+
+# --- scenarios -------------------------------------------------------------------------
+
+def scenario_config_cycle(p):
+    """Corner double-tap, form edits, preview, list edits, import, exit, hold to dial."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings(
+        [(r"\Disk\photo\forest.jpg", ""), (r"\Disk\photo\meadow.png", "")])))
+    # After the cycle the list is forest (numbered), sunset, night; the widget restarts with
+    # the fixed seed, so the first picture shown is known. Double-tap until forest shows.
+    shown = (crt_rand_first(SEED) % 3 + 1) % 3
+    advances = (3 - shown) % 3
+    cx, cy = widget_centre(3, 2)
+    script = "wait 1500\ndump home0.json\n"
+    script += "dbltap %d %d\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += "waitfor 照片插件配置 20000\nwait 500\n"
+    script += clear_and_type("across", "3") + clear_and_type("border", "10") + clear_and_type("period", "6")
+    script += "taptext 预览\nwaitfor 返回 20000\nwait 1500\ndump preview.json\nshot preview.png\n"
+    script += "taptext 返回\nwaitfor 预览 5000\nwait 400\n"
+    script += "taptext 图片列表--->\nwaitfor 添加 10000\nwait 400\nshot list.png\n"
+    script += "tap 300 %d\nwaitfor 完成 10000\nwait 300\ntype 10086\nshot editor.png\n" % (WORK_TOP + 60)
+    # The keypad has a 完成 key of its own: press the toolbar's, at the right end.
+    script += "tap %d %d\n" % TOOLBAR_RIGHT
+    script += "waitfor 返回 5000\nwaitfor 10086 5000\nwait 400\n"
+    # Swipe the second row left, then tap the delete button it reveals at its right end.
+    script += "drag 420 %d 60 %d 400\nwait 400\ntap 430 %d\nwait 600\n" % ((WORK_TOP + 180,) * 3)
+    script += "taptext 添加\nwaitfor 确定 10000\nwait 400\nshot browser.png\n"
+    script += "taptext ○ sunset.jpg\nwait 400\ntaptext ○ night.jpg\nwait 400\ntaptext 确定\n"
+    script += "waitfor 返回 10000\nwait 1000\ndump list.json\ntaptext 返回\n"
+    script += "waitfor 当前共有3 张 10000\nwait 400\ntaptext 退出\n"
+    script += "wait 2500\ndump home1.json\nshot home1.png\n"
+    for _ in range(advances):
+        script += "dbltap %d %d\nwait 700\n" % (cx, cy)
+    script += "hold %d %d 900\nwait 1500\ndump home2.json\nquit\n" % (cx, cy)
+    p.run(script)
+
+    check(widget_rect(p.dump("home0.json")) == [WIDGET_X, WIDGET_Y, 232, 276], "initial tile")
+    preview = p.dump("preview.json")
+    check([0, WORK_TOP, 348, 276] == widget_rect(preview, "CMainWnd"), "preview tile")
+    check(controls_of(preview, "UiToolbar_Text")[0]["rect"] == [0, 655, 480, 65], "toolbar moved in preview")
+    list_texts = all_texts(p.dump("list.json"))
+    for t in ("10086", r"\Disk\photo\forest.jpg", r"\Disk\photo\sunset.jpg", r"\Disk\photo\night.jpg"):
+        check(t in list_texts, "list lacks %r: %s" % (t, list_texts))
+    check(r"\Disk\photo\meadow.png" not in list_texts, "removed row still listed")
+    check(widget_rect(p.dump("home1.json")) == [WIDGET_X, WIDGET_Y, 348, 276], "restarted tile")
+    lines = ini_lines(p.read_settings())
+    for want in ("xGrid=3", "yGrid=2", "inflate=10", "period=6", "total=3", r"path0=\Disk\photo\forest.jpg",
+                 "phone0=10086", r"path1=\Disk\photo\sunset.jpg", "phone1=", r"path2=\Disk\photo\night.jpg",
+                 "phone2="):
+        check(want in lines, "settings lack %r: %s" % (want, lines))
+    log = p.modem_log()
+    check(log == b"ATD10086;\r\n", "modem log: %r" % log)
+
+
+def scenario_rejected_fields(p):
+    """Bad form values give their messages in order and save nothing."""
+    p.setup()
+    before = ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")]))
+    p.write_settings(before)
+    script = "wait 1500\ndbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += clear_and_type("across", "0") + clear_and_type("period", "5")
+    script += "taptext 预览\nwaitfor 宽度格数（1~4) 5000\ndump box1.json\ntaptext 确定\n"
+    script += "waitfor 切换间隔只能是 0（不切换），或大于5 5000\ndump box2.json\ntaptext 确定\nwait 500\n"
+    script += "dump form.json\ntaptext 退出\nwait 1500\nquit\n"
+    p.run(script)
+    check("宽度格数（1~4)" in all_texts(p.dump("box1.json")), "first message")
+    check("切换间隔只能是 0（不切换），或大于5" in all_texts(p.dump("box2.json")), "second message")
+    check("预览" in all_texts(p.dump("form.json")), "form stays after rejection")
+    check(p.read_settings() == before, "settings file changed by a rejected preview")
+
+
+def scenario_second_instance(p):
+    """A second start of the settings program brings the first forward and ends."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")])))
+    corner = "dbltap %d %d\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    # The settings program's own preview hosts the widget at (0, 30); a corner double-tap
+    # there starts a second settings program, which must only bring this window forward.
+    script = "wait 1500\n" + corner + "waitfor 照片插件配置 20000\nwait 500\n"
+    script += "taptext 预览\nwaitfor 返回 20000\nwait 1500\n"
+    script += "dbltap 40 %d\nwait 4000\ndump after.json\n" % (WORK_TOP + 40)
+    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nwait 1500\nquit\n"
+    p.run(script)
+    dump = p.dump("after.json")
+    mains = windows_of(dump, "CMainWnd")
+    check(len(mains) == 1, "expected one settings window, found %d" % len(mains))
+    check(dump["windows"][0]["class"] == "CMainWnd", "settings window not in front: %s" %
+          [w["class"] for w in dump["windows"]])
+    check(len(controls_of(dump, "CPictureWidget")) == 2, "preview and home widget expected")
+
+
+def scenario_rotation(p):
+    """Rotation while unlocked, none while locked or with the gate closed."""
+    p.setup()
+    pics = [(r"\Disk\photo\forest.jpg", ""), (r"\Disk\photo\sunset.jpg", ""), (r"\Disk\photo\night.jpg", "")]
+    p.write_settings(ini_bytes(known_settings(pics, period=1)))
+    script = "wait 1500\n"
+    script += "shot a0.png\nwait 1500\nshot a1.png\n"            # unlocked: changes
+    script += "lock on\nwait 300\nshot b0.png\nwait 2500\nshot b1.png\nlock off\n"   # locked: still
+    script += "wait 2000\nshot c0.png\n"                         # unlocked again: changes
+    script += "gate closed\nwait 300\nshot d0.png\nwait 2500\nshot d1.png\ngate open\n"
+    script += "wait 2000\nshot e0.png\nquit\n"
+    p.run(script)
+    tile = (WIDGET_X + 10, WIDGET_Y + 10, WIDGET_X + 222, WIDGET_Y + 266)
+
+    def crop(name):
+        return png_region(os.path.join(p.dir, name), tile)
+    check(crop("a0.png") != crop("a1.png"), "picture did not change while unlocked")
+    check(crop("b0.png") == crop("b1.png"), "picture changed while locked")
+    check(crop("b1.png") != crop("c0.png"), "picture did not change after unlocking")
+    check(crop("d0.png") == crop("d1.png"), "picture changed with the gate closed")
+    check(crop("d1.png") != crop("e0.png"), "picture did not change after opening the gate")
+
+
+def _foreign_file_cycle(p, data, expect_kept):
+    p.write_settings(data)
+    script = "wait 1500\ndump home.json\n"
+    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += "dump form.json\ntaptext 预览\nwaitfor 返回 20000\nwait 800\n"
+    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nwait 1500\nquit\n"
+    p.run(script)
+    return ini_lines(p.read_settings())
+
+
+def scenario_foreign_files(p):
+    """Settings files made by other editors."""
+    p.setup()
+    # UTF-16 with the mark but CR-only lines, an unknown section and comments.
+    foreign = ["; made by hand", "[setting]", "xGrid=1", "yGrid=1", "inflate=0", "period=0",
+               "[extra]", "colour=blue", "; keep me", "[photo]", "total=1", r"path0=\Disk\photo\night.jpg",
+               "phone0=5"]
+    data = b"\xff\xfe" + "\r".join(foreign).encode("utf-16-le")
+    lines = _foreign_file_cycle(p, data, True)
+    check(lines == foreign, "a save changed the layout of a hand-made file:\n%s" % lines)
+    # Files that read as empty: the widget shows the defaults; the next save writes the
+    # program's own keys only, in the order new keys take.
+    fresh = ["[setting]", "period=0", "inflate=0", "yGrid=2", "xGrid=2", "[photo]", "phone0=",
+             r"path0=\widgets\photo\sample\photo.png", "total=1"]
+    text = CRLF.join(["[setting]", "xGrid=1", "yGrid=1"])
+    for label, data in (("8-bit", text.encode("ascii")), ("no mark", text.encode("utf-16-le")),
+                        ("big-endian", b"\xfe\xff" + text.encode("utf-16-be"))):
+        lines = _foreign_file_cycle(p, data, False)
+        check(widget_rect(p.dump("home.json")) == [WIDGET_X, WIDGET_Y, 232, 276],
+              "%s file: widget not at its default size" % label)
+        check(lines == fresh, "%s file: saved as %s" % (label, lines))
+
+
+def png_region(path, rect):
+    """Raw RGBA bytes of a rectangle of a PNG screenshot (zlib + the PNG filters, no deps)."""
+    import struct
+    import zlib
+    data = open(path, "rb").read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG: " + path)
+    pos, idat, width, height, ctype = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and ctype in (2, 6), "unexpected PNG format in " + path)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = 4 if ctype == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif f == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif f == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pr) & 0xFF
+        rows.append(bytes(line))
+        prev = line
+    x0, y0, x1, y1 = rect
+    return b"".join(r[x0 * bpp:x1 * bpp] for r in rows[y0:y1])
+
+
+SCENARIOS = {
+    "config_cycle": scenario_config_cycle,
+    "rejected_fields": scenario_rejected_fields,
+    "second_instance": scenario_second_instance,
+    "rotation": scenario_rotation,
+    "foreign_files": scenario_foreign_files,
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--phone", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    args = ap.parse_args()
+    p = Phone(args.phone, args.work, args.scenario)
+    try:
+        SCENARIOS[args.scenario](p)
+    except (Failure, subprocess.TimeoutExpired) as e:
+        print("FAIL %s: %s" % (args.scenario, e))
+        print("(files kept in %s)" % p.dir)
+        return 1
+    print("PASS %s" % args.scenario)
+    shutil.rmtree(p.dir, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
