@@ -34,10 +34,15 @@ public:
     // Off: the scroll window clips its children to its rectangle. On: it does not (a host
     // window still clips each control it hosts to the control's rectangle).
     void EnableClipExtend(bool bEnable);
+    // Room kept free below the content (pixels), so that its end can scroll above
+    // something covering the window's bottom (the soft keypad sets it while it shows).
+    void SetBottomInset(int pixels);
+    int GetBottomInset() const;
     void PaintWin(HDC hdcDst, RECT* prcWin) override;
     int OnLButtonDown(UINT fwKeys, int xPos, int yPos) override;
     int OnLButtonUp(UINT fwKeys, int xPos, int yPos) override;
     int OnMouseMove(UINT fwKeys, int xPos, int yPos) override;
+    int CalcContentHeight() override;
     bool IsScrollable() override;
 
 private:

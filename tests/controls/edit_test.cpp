@@ -1,5 +1,6 @@
 // The single-line edit: typing, the dump's texts, and the numeric soft keypad.
 #include "emulator/toolkit/controls/soft_keypad.h"
+#include "emulator/toolkit/ui_win_private.h"
 #include "tests/controls/controls_fixture.h"
 
 namespace ctest {
@@ -185,6 +186,37 @@ TEST_F(EditTest, DestroyingTheFocusedFieldTakesTheKeypadDown) {
     field.reset();
     EXPECT_FALSE(WindowRect(u"MzSip"));
     EXPECT_EQ(emu::SoftKeypad::Instance().Target(), nullptr);
+}
+
+}  // namespace
+}  // namespace ctest
+
+namespace ctest {
+namespace {
+
+TEST_F(ControlsTest, FieldLowInAScrollWindowIsScrolledAboveTheKeypad) {
+    HostWnd wnd;
+    ASSERT_TRUE(wnd.Open());
+    UiScrollWin scroll;
+    scroll.SetPos(0, 0, wnd.GetWidth(), wnd.GetHeight() - 65);
+    wnd.AddUiWin(&scroll);
+    UiSingleLineEdit low;
+    low.SetPos(40, 500, 400, 48);
+    low.SetSipMode(SIP_MODE_NUMERIC, 0xFFFFFFFF);
+    scroll.AddChild(&low);
+    TapAt(wnd, 200, 524);
+    auto pad = WindowRect(u"MzSip");
+    ASSERT_TRUE(pad);
+    RECT field = low.Private()->WindowRect();
+    EXPECT_LE(wnd.Private()->rect.top + field.bottom, pad->top) << "the keypad covers the field";
+    screen.Type(u"6");
+    EXPECT_EQ(std::u16string(low.GetText().C_Str()), u"6");
+    MzCloseSip();
+    screen.RunUntilIdle();
+    EXPECT_EQ(scroll.GetBottomInset(), 0);
+    EXPECT_EQ(scroll.CalcContentTopPosV(), 0) << "the short form is back at its top";
+    scroll.RemoveChild(&low);
+    wnd.RemoveUiWin(&scroll);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "emulator/toolkit/controls/soft_keypad.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
@@ -205,8 +206,12 @@ void SoftKeypad::Open(UiSingleLineEdit* target) {
     if (m_wnd && (m_wnd->Private()->owner != served->m_hWnd ||
                   std::memcmp(&m_wnd->Private()->rect, &place, sizeof place) != 0))
         Close();
+    if (m_target != target) Unreveal();
     m_target = target;
-    if (m_wnd) return;
+    if (m_wnd) {
+        Reveal(place);
+        return;
+    }
     auto wnd = std::make_unique<SoftKeypadWnd>();
     if (!wnd->Create(place.left, place.top, place.right - place.left, place.bottom - place.top, served->m_hWnd, 0,
                      WS_POPUP, 0)) {
@@ -216,9 +221,36 @@ void SoftKeypad::Open(UiSingleLineEdit* target) {
     wnd->Show(true, false);
     wnd->UpdateWindow();
     m_wnd = std::move(wnd);
+    Reveal(place);
+}
+
+void SoftKeypad::Reveal(const RECT& pad) {
+    if (!m_target) return;
+    auto* scroll = dynamic_cast<UiScrollWin*>(m_target->GetScrollableParent());
+    CMzWnd* served = m_target->Private()->HostWindow();
+    if (!scroll || !served) return;
+    // Window coordinates: where the keypad begins, where the field and the scroll window end.
+    int padTop = pad.top - served->Private()->rect.top;
+    int fieldBottom = m_target->Private()->WindowRect().bottom + 8;
+    if (fieldBottom <= padTop) return;
+    int scrollBottom = scroll->Private()->WindowRect().bottom;
+    scroll->SetBottomInset(std::max(0, scrollBottom - padTop));
+    scroll->MoveTopPos(fieldBottom - padTop);
+    scroll->Update();
+    m_revealed = scroll;
+}
+
+void SoftKeypad::Unreveal() {
+    UiScrollWin* scroll = m_revealed;
+    m_revealed = nullptr;
+    // Only while the field still sits in it: a scroll window that went away left it.
+    if (!scroll || !m_target || m_target->GetScrollableParent() != scroll) return;
+    scroll->SetBottomInset(0);
+    scroll->Update();
 }
 
 void SoftKeypad::Close() {
+    Unreveal();
     m_target = nullptr;
     Reap();
     if (!m_wnd) return;

@@ -5,6 +5,8 @@
 // bottom edge, so that the window's toolbar stays free. Keys: 1-9, *, 0, #, +, backspace
 // ("⌫") and hide ("收起", which closes the keypad; the field keeps its focus). No key
 // shows "完成", so a script tapping a window's own Done button never hits the keypad.
+// A field that the keypad would cover, inside a UiScrollWin, is scrolled up above it
+// while the keypad shows.
 #pragma once
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "platform/types.h"
 
 class CMzWnd;
+class UiScrollWin;
 class UiSingleLineEdit;
 
 namespace emu {
@@ -46,9 +49,13 @@ private:
     SoftKeypad();
     ~SoftKeypad();
     void Reap();
+    // Scrolls the field above the keypad when the keypad covers it, and back.
+    void Reveal(const RECT& pad);
+    void Unreveal();
     std::unique_ptr<SoftKeypadWnd> m_wnd;
     std::vector<std::unique_ptr<SoftKeypadWnd>> m_retired;  // closed from their own handler
     UiSingleLineEdit* m_target = nullptr;
+    UiScrollWin* m_revealed = nullptr;  // the scroll window given room below its content
     bool m_inHandler = false;
 };
 

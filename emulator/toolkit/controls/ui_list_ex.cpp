@@ -74,7 +74,7 @@ public:
     int pressedRow = -1;
     int swipeRow = -1;   // the row following a horizontal swipe
     int swipeShift = 0;  // how far that row is pushed left now
-    int deleting_ = -1;  // the row showing its delete button
+    int deletingRow = -1;  // the row showing its delete button
     // Velocity of the last moves, for the fling.
     uint64_t lastTime = 0;
     int lastY = 0;
@@ -111,7 +111,7 @@ UiListEx::UiListEx() : m_p(new UiListExPrivate) {
             if (r.bottom <= 0 || r.top >= GetHeight()) continue;
             parts.push_back({m_p->rows[i]->m_textFirst.C_Str(), r});
         }
-        if (m_p->deleting_ >= 0) parts.push_back({u"删除", GetDeleteButtonRect()});
+        if (m_p->deletingRow >= 0) parts.push_back({u"删除", GetDeleteButtonRect()});
         return parts;
     };
 }
@@ -147,7 +147,7 @@ void UiListEx::SetSelectedItemAttribute(ItemAttribute attr) {
 
 void UiListEx::RemoveAll() {
     m_p->rows.clear();
-    m_p->pressedRow = m_p->swipeRow = m_p->deleting_ = -1;
+    m_p->pressedRow = m_p->swipeRow = m_p->deletingRow = -1;
     m_p->swipeShift = 0;
     Private()->scrollY = 0;
     Invalidate();
@@ -173,7 +173,7 @@ ListItemEx* UiListEx::GetItem(int index) {
 bool UiListEx::RemoveItem(int index) {
     ListItemEx* row = GetItem(index);
     if (!row) return false;
-    m_p->deleting_ = -1;
+    m_p->deletingRow = -1;
     m_p->pressedRow = -1;
     m_p->swipeRow = -1;
     m_p->swipeShift = 0;
@@ -204,11 +204,11 @@ void UiListEx::EnableUltraGridlines(bool bEnable) {
 
 ItemAttribute UiListEx::GetListItemAttribute() { return m_p->normal; }
 
-int UiListEx::GetDeletingIndex() const { return m_p->deleting_; }
+int UiListEx::GetDeletingIndex() const { return m_p->deletingRow; }
 
 RECT UiListEx::GetDeleteButtonRect() const {
-    if (m_p->deleting_ < 0) return {0, 0, 0, 0};
-    int top = m_p->deleting_ * m_p->itemHeight - Private()->scrollY;
+    if (m_p->deletingRow < 0) return {0, 0, 0, 0};
+    int top = m_p->deletingRow * m_p->itemHeight - Private()->scrollY;
     int w = std::max(0, m_p->deleting.deleteWidth);
     return {GetWidth() - w, top, GetWidth(), top + m_p->itemHeight};
 }
@@ -255,7 +255,7 @@ void UiListEx::PaintWin(HDC hdcDst, RECT* prcWin) {
         int rowTop = r.top + i * h - top;
         if (rowTop >= r.bottom) break;
         const ListItemEx& row = *m_p->rows[static_cast<size_t>(i)];
-        bool isDeleting = i == m_p->deleting_;
+        bool isDeleting = i == m_p->deletingRow;
         bool isSwiping = i == m_p->swipeRow && m_p->swipeShift > 0;
         bool isPressed = i == m_p->pressedRow && m_p->gesture == Gesture::Pending;
         const ItemAttribute& a = isDeleting || isSwiping ? m_p->deleting : isPressed ? m_p->selected : m_p->normal;
@@ -316,7 +316,7 @@ int UiListEx::OnLButtonDown(UINT, int xPos, int yPos) {
     p.swipeRow = -1;
     p.swipeShift = 0;
     p.pressedRow = CalcIndexOfPos(xPos, yPos);
-    if (p.deleting_ >= 0) {
+    if (p.deletingRow >= 0) {
         p.gesture = emu::RectContains(GetDeleteButtonRect(), xPos, yPos) ? Gesture::DeleteTap : Gesture::Dismiss;
         p.pressedRow = -1;
     } else {
@@ -383,23 +383,22 @@ int UiListEx::OnLButtonUp(UINT, int xPos, int yPos) {
     UiListExPrivate& p = *m_p;
     Gesture g = p.gesture;
     p.gesture = Gesture::None;
-    int row = p.pressedRow;
     p.pressedRow = -1;
     Invalidate();
     if (g == Gesture::DeleteTap) {
         // Only a tap on the button itself removes: a swipe never loses a row by itself.
-        if (emu::RectContains(GetDeleteButtonRect(), xPos, yPos)) RemoveItem(p.deleting_);
+        if (emu::RectContains(GetDeleteButtonRect(), xPos, yPos)) RemoveItem(p.deletingRow);
         Update();
         return 1;
     }
     if (g == Gesture::Dismiss) {
-        p.deleting_ = -1;
+        p.deletingRow = -1;
         Update();
         return 1;
     }
     if (g == Gesture::SwipeH) {
         int w = std::max(0, p.deleting.deleteWidth);
-        if (p.swipeShift >= w / 2 && w > 0) p.deleting_ = p.swipeRow;
+        if (p.swipeShift >= w / 2 && w > 0) p.deletingRow = p.swipeRow;
         p.swipeRow = -1;
         p.swipeShift = 0;
     }
@@ -413,7 +412,6 @@ int UiListEx::OnLButtonUp(UINT, int xPos, int yPos) {
         }
     }
     Update();
-    (void)row;
     // Every release is reported; the window tells taps from scrolls by the moved flags.
     Private()->SendNotify(MZ_WM_LIST_POINTER, MAKEWPARAM(static_cast<WORD>(GetID()), MZ_LIST_POINTER_RELEASE),
                           MAKELPARAM(static_cast<WORD>(xPos), static_cast<WORD>(yPos)));

@@ -13,6 +13,7 @@ public:
     bool dragging = false;
     int downY = 0;
     int downTop = 0;
+    int bottomInset = 0;
 };
 
 UiScrollWin::UiScrollWin() : m_p(new UiScrollWinPrivate) {}
@@ -30,6 +31,15 @@ void UiScrollWin::PaintWin(HDC hdcDst, RECT* prcWin) {
 }
 
 bool UiScrollWin::IsScrollable() { return true; }
+
+void UiScrollWin::SetBottomInset(int pixels) {
+    m_p->bottomInset = std::max(0, pixels);
+    SetTopPos(CalcContentTopPosV());  // held within the new content height
+}
+
+int UiScrollWin::GetBottomInset() const { return m_p->bottomInset; }
+
+int UiScrollWin::CalcContentHeight() { return UiWin::CalcContentHeight() + m_p->bottomInset; }
 
 int UiScrollWin::OnLButtonDown(UINT fwKeys, int xPos, int yPos) {
     m_p->down = true;
