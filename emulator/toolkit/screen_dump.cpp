@@ -114,22 +114,29 @@ void AppendJsonRect(std::string& out, const RECT& r) {
 
 namespace {
 
-void Collect(UiWin* c, int originX, int originY, std::vector<DumpControl>& out) {
+// clip: the part of the screen the control can show in (its window, its parents).
+void Collect(UiWin* c, int originX, int originY, const RECT& clip,
+             std::vector<DumpControl>& out) {
     UiWinPrivate* p = c->Private();
     if (!p->visible || out.size() > 10000) return;
     DumpControl d;
     d.type = TypeName(typeid(*c));
     d.id = p->id;
     d.rect = MakeRect(originX, originY, p->width, p->height);
+    d.shown = RectIntersect(d.rect, clip);
+    if (RectEmpty(d.shown)) return;  // scrolled out of sight, children with it
     d.texts = p->Texts();
     d.enabled = p->enabled;
     if (p->partsHook)
-        for (UiWinPart& part : p->partsHook())
-            d.parts.push_back({part.text, RectOffset(part.rect, originX, originY)});
+        for (UiWinPart& part : p->partsHook()) {
+            RECT r = RectOffset(part.rect, originX, originY);
+            if (!RectEmpty(RectIntersect(r, d.shown))) d.parts.push_back({part.text, r});
+        }
+    RECT inner = p->clipExtend ? clip : d.shown;
     out.push_back(std::move(d));
     for (UiWin* child : std::vector<UiWin*>(p->children)) {
         const UiWinPrivate* cp = child->Private();
-        Collect(child, originX + cp->x - p->scrollX, originY + cp->y - p->scrollY, out);
+        Collect(child, originX + cp->x - p->scrollX, originY + cp->y - p->scrollY, inner, out);
     }
 }
 
@@ -139,7 +146,8 @@ std::vector<DumpControl> CollectControls(const CMzWnd& wnd) {
     std::vector<DumpControl> out;
     const CMzWndPrivate* wp = wnd.Private();
     for (UiWin* c : wp->controls)
-        Collect(c, wp->rect.left + c->Private()->x, wp->rect.top + c->Private()->y, out);
+        Collect(c, wp->rect.left + c->Private()->x, wp->rect.top + c->Private()->y, wp->rect,
+                out);
     return out;
 }
 

@@ -7,7 +7,8 @@
 // "type" is the control's class name from RTTI; "texts" come from the control's dump hook
 // (UiWinPrivate::textsHook); "parts", present only when the control reports some, are
 // its tappable texts (toolbar buttons, list rows). Visible children of a control follow it
-// in the array, with their on-screen rectangles; hidden controls are left out.
+// in the array, with their on-screen rectangles; hidden controls, and controls and parts
+// wholly outside their window or scrolled out of their parent's sight, are left out.
 //
 // Split in two: an app turns each window's controls into the "controls" array
 // (ControlsJson, sent with the window's frames), the screen assembles the document from
@@ -27,13 +28,14 @@ namespace emu {
 
 struct DumpPart {
     std::u16string text;
-    RECT rect;  // screen coordinates
+    RECT rect;  // screen coordinates (may reach beyond the control's part on view)
 };
 
 struct DumpControl {
     std::string type;
     DWORD id = 0;
     RECT rect = {0, 0, 0, 0};  // screen coordinates
+    RECT shown = {0, 0, 0, 0}; // the part of rect on view (not in the JSON)
     std::vector<std::u16string> texts;
     bool enabled = true;
     std::vector<DumpPart> parts;

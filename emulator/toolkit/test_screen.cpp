@@ -124,10 +124,11 @@ std::optional<FoundText> TestScreen::FindText(const std::u16string& text) {
         // Later controls are painted over earlier ones: look from the top down.
         for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
             for (const DumpPart& part : it->parts)
-                if (part.text == text) return FoundText{id, *it, part.rect, true};
+                if (part.text == text)
+                    return FoundText{id, *it, RectIntersect(part.rect, it->shown), true};
             if (!it->parts.empty()) continue;
             for (const std::u16string& t : it->texts)
-                if (t == text) return FoundText{id, *it, it->rect, false};
+                if (t == text) return FoundText{id, *it, it->shown, false};
         }
     }
     return std::nullopt;

@@ -40,7 +40,7 @@ namespace emu::test {
 struct FoundText {
     uint32_t window = 0;
     DumpControl control;       // the control showing the text
-    RECT rect = {0, 0, 0, 0};  // screen rectangle of the control or of the part
+    RECT rect = {0, 0, 0, 0};  // screen rectangle of the control or part, the part on view
     bool part = false;         // the text is one of the control's parts
     POINT Centre() const { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
 };

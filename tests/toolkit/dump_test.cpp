@@ -42,7 +42,7 @@ TEST_F(DumpTest, DocumentShapeFrontFirst) {
     bar.SetID(100);
     bar.SetPos(0, 603, 480, 65);
     box.SetID(108);
-    box.SetPos(0, 0, 480, 300);
+    box.SetPos(0, 0, 480, 400);
     label.SetPos(40, 400, 100, 48);  // content coordinates
     label.SetText(u"宽度");
     label.SetEnable(false);
@@ -52,7 +52,7 @@ TEST_F(DumpTest, DocumentShapeFrontFirst) {
     box.AddChild(&hidden);
     back.AddUiWin(&box);
     back.AddUiWin(&bar);
-    box.SetTopPos(100);
+    box.SetTopPos(100);  // held to 48, the content's end
     back.Show();
     front.Create(40, 200, 400, 200, back.m_hWnd, 0, WS_POPUP);
     front.Show();
@@ -65,9 +65,9 @@ TEST_F(DumpTest, DocumentShapeFrontFirst) {
         "{\"pid\": " + pid +
         ", \"class\": \"CMainWnd\", \"title\": \"配置 \\\"v\\\"\", \"rect\": [0, 52, 480, 668], "
         "\"visible\": true, \"controls\": ["
-        "{\"type\": \"UiWin\", \"id\": 108, \"rect\": [0, 52, 480, 300], \"texts\": [], "
+        "{\"type\": \"UiWin\", \"id\": 108, \"rect\": [0, 52, 480, 400], \"texts\": [], "
         "\"enabled\": true}, "
-        "{\"type\": \"UiWin\", \"id\": 0, \"rect\": [40, 352, 100, 48], \"texts\": [\"宽度\"], "
+        "{\"type\": \"UiWin\", \"id\": 0, \"rect\": [40, 404, 100, 48], \"texts\": [\"宽度\"], "
         "\"enabled\": false}, "
         "{\"type\": \"CDumpBar\", \"id\": 100, \"rect\": [0, 655, 480, 65], "
         "\"texts\": [\"退出\", \"关于\"], \"enabled\": true, \"parts\": ["
@@ -80,6 +80,7 @@ TEST_F(DumpTest, HostedWidgetReportsItsOwnClass) {
     CMzWndEx wnd;
     ProbeControl probe;
     wnd.Create(0, 0, 480, 720);
+    probe.SetPos(0, 0, 50, 50);
     wnd.AddUiWin(&probe);
     std::vector<emu::DumpControl> controls = emu::CollectControls(wnd);
     ASSERT_EQ(controls.size(), 1u);
@@ -130,6 +131,37 @@ TEST(DumpText, Utf8RoundTripAndEscapes) {
     std::u16string lone = u"x";
     lone += static_cast<char16_t>(0xD800);
     EXPECT_EQ(emu::Utf8(lone), "x\xEF\xBF\xBD");
+}
+
+}  // namespace
+
+namespace {
+
+// What a scroll has taken out of sight is not in the dump and cannot be tapped; what is
+// half in sight is tapped in its visible part.
+TEST_F(DumpTest, ScrolledOutChildrenAreLeftOutAndHalfShownOnesTappedInView) {
+    CMzWndEx wnd;
+    UiWin box;
+    ProbeControl gone, half;
+    wnd.Create(0, 0, 480, 720);
+    box.SetPos(0, 100, 480, 200);
+    gone.SetPos(0, 0, 480, 100);
+    gone.SetText(u"上面");
+    half.SetPos(0, 250, 480, 100);  // after the scroll: 150 .. 250 of a 200 high box
+    half.SetText(u"一半");
+    box.AddChild(&gone);
+    box.AddChild(&half);
+    wnd.AddUiWin(&box);
+    box.SetTopPos(100);
+    wnd.Show();
+    EXPECT_FALSE(screen.FindText(u"上面"));
+    auto found = screen.FindText(u"一半");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->control.rect.bottom, 350);  // the whole control, on screen
+    EXPECT_EQ(found->Centre().y, 275);           // the middle of what shows
+    ASSERT_TRUE(screen.TapText(u"一半"));
+    EXPECT_EQ(half.Count("down"), 1);
+    EXPECT_EQ(screen.DumpJson().find("上面"), std::string::npos);
 }
 
 }  // namespace
