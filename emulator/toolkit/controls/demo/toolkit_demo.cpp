@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
         screen.Advance(200);
         screen.TapText(u"8");
         failures += !Save(screen, out, "demo-keypad.png");
+        {
+            // What automation sees at this moment: the form, the keypad, the status bar.
+            std::ofstream dump(out / "demo-keypad.json");
+            dump << screen.DumpJson() << "\n";
+        }
         MzCloseSip();
         screen.RunUntilIdle();
 
