@@ -2,7 +2,8 @@
 //
 // Controls (emulator/toolkit/controls) reach this through UiWin::Private(). Everything a
 // control needs from the toolkit that is not a platform virtual lives here, so UiWin's
-// slot order stays the platform's.
+// slot order stays the platform's. Code outside libmzfc that reads these fields inline
+// must be rebuilt when this layout changes.
 #pragma once
 
 #include <functional>
@@ -92,10 +93,10 @@ public:
     // The child whose rectangle (shown position, content offset applied) holds the point
     // given in this control's coordinates: the last added visible one; null if none.
     UiWin* ChildAt(int px, int py) const;
-    // A command to the host window: OnControlCommand(MAKEWPARAM(id, 0)..., lParam).
-    // Returns false when the control is not hosted.
+    // Calls the host window's OnControlCommand(wParam, lParam) at once (a control passes
+    // MAKEWPARAM(its ID, 0) and its code). False when the control is not hosted.
     bool SendCommand(WPARAM wParam, LPARAM lParam) const;
-    // A notification to the host window's MzDefWndProc (only when notify is on).
+    // Calls the host window's MzDefWndProc at once, only when notify is on (else 0).
     LRESULT SendNotify(UINT message, WPARAM wParam, LPARAM lParam) const;
     // The texts for the dump (textsHook or the base text).
     std::vector<std::u16string> Texts() const;
