@@ -100,6 +100,17 @@ protected:
         return texts;
     }
 
+    // The texts of this process's visible window of that class (empty when none shows).
+    static std::vector<std::u16string> TextsOfWindow(const std::u16string& className) {
+        std::vector<std::u16string> texts;
+        for (CMzWnd* w : CMzWndPrivate::AllWindows()) {
+            if (w->GetMzClassName() != className || !w->IsVisible()) continue;
+            for (const emu::DumpControl& c : emu::CollectControls(*w))
+                texts.insert(texts.end(), c.texts.begin(), c.texts.end());
+        }
+        return texts;
+    }
+
     // Queues the closing of one message box, recording its text in `log`.
     void AnswerMessageBox(std::vector<std::u16string>* log) {
         m_screen.WhenIdle([this, log] {

@@ -197,7 +197,12 @@ TEST_F(MainWndTest, OneMessagePerRejectedFieldInFormOrderAndNothingSaved) {
     TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"0");
     TypeIntoField(m_wnd, MAINWND_ID_BORDER, u"20");
     std::vector<std::u16string> boxes;
+    // The start's progress pop-up is up behind the first message box.
+    std::vector<std::u16string> progress;
+    m_screen.WhenIdle([&] { progress = TextsOfWindow(u"MzPopupProgress"); });
     PressPreview(&boxes, 2);
+    EXPECT_EQ(progress, (std::vector<std::u16string>{u"正在保存配置", u"20%", u"插件预览"}));
+    EXPECT_TRUE(TextsOfWindow(u"MzPopupProgress").empty());
     EXPECT_EQ(boxes, (std::vector<std::u16string>{u"宽度格数（1~4)",
                                                   u"切换间隔只能是 0（不切换），或大于5"}));
     EXPECT_EQ(ReadBytes(ConfigPath()), before);
