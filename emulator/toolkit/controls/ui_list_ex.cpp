@@ -257,7 +257,7 @@ void UiListEx::PaintWin(HDC hdcDst, RECT* prcWin) {
         const ListItemEx& row = *m_p->rows[static_cast<size_t>(i)];
         bool isDeleting = i == m_p->deletingRow;
         bool isSwiping = i == m_p->swipeRow && m_p->swipeShift > 0;
-        bool isPressed = i == m_p->pressedRow && m_p->gesture == Gesture::Pending;
+        bool isPressed = i == m_p->pressedRow && m_p->gesture == Gesture::Pending && !Private()->mouseMoved;
         const ItemAttribute& a = isDeleting || isSwiping ? m_p->deleting : isPressed ? m_p->selected : m_p->normal;
         int shift = isDeleting ? std::max(0, a.deleteWidth) : isSwiping ? m_p->swipeShift : 0;
         RECT rowRect = {r.left, rowTop, r.right, rowTop + h};
@@ -349,6 +349,9 @@ int UiListEx::OnMouseMove(UINT, int xPos, int yPos) {
         } else if (std::abs(dy) > std::abs(dx) || std::abs(dx) > kSwipePx) {
             p.gesture = Gesture::None;  // a drag the list does not take
         } else {
+            // Not yet a gesture, but no longer a tap: the pressed row lets go.
+            Invalidate();
+            Update();
             break;
         }
         Invalidate();
