@@ -181,4 +181,46 @@ TEST(FileBrowserComponent, InterfacesCountsAndRelease) {
     EXPECT_TRUE(screen.Errors().empty());
 }
 
+TEST(FileBrowserComponent, OptionOneChoosesSeveralOtherwiseOne) {
+    testenv::TempDeviceRoot root;
+    emu::test::TestScreen screen;
+    WriteSolidPng(root.Host("Disk/photo/a.png"), 10, 10, 0xFFFF0000);
+    WriteSolidPng(root.Host("Disk/photo/B.JPG.png"), 10, 10, 0xFF00FF00);
+    ASSERT_TRUE(emu::RegisterFileBrowser(LUMENFRAME_FILE_BROWSER_LIBRARY));
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    struct Case {
+        int option;
+        std::vector<std::u16string> chosen;
+    };
+    const Case cases[] = {
+        {FILE_BROWSER_MULTISELECT, {u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\B.JPG.png"}},
+        {0, {u"\\Disk\\photo\\B.JPG.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        IFileBrowser* browser = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FileBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IFileBrowser, reinterpret_cast<void**>(&browser)),
+                  S_OK);
+        IFileBrowserDialog* dialog = nullptr;
+        ASSERT_EQ(browser->QueryInterface(IID_IFileBrowserDialog, reinterpret_cast<void**>(&dialog)),
+                  S_OK);
+        browser->SetStartFolder(u"\\Disk\\photo");
+        browser->SetOption(c.option);
+        screen.WhenIdle([&] {
+            EXPECT_TRUE(screen.TapText(u"○ a.png"));
+            EXPECT_TRUE(screen.TapText(u"○ B.JPG.png"));
+            EXPECT_TRUE(screen.TapText(u"确定"));
+        });
+        EXPECT_NE(dialog->Show(), 0);
+        ASSERT_EQ(browser->GetSelectedCount(), static_cast<int32_t>(c.chosen.size()));
+        for (size_t i = 0; i < c.chosen.size(); ++i)
+            EXPECT_EQ(std::u16string(browser->GetSelectedFile(static_cast<int32_t>(i))), c.chosen[i]);
+        dialog->Release();
+        browser->Release();
+    }
+    CoUninitialize();
+    EXPECT_TRUE(screen.Errors().empty());
+}
+
 }  // namespace
