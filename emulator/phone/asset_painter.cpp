@@ -113,7 +113,7 @@ Surface AssetPainter::Background(int width, int height) {
             // A soft warm grey with a faint linen weave.
             float weave = (Noise(float(x) * 0.9f, float(y) * 0.08f, 7) +
                            Noise(float(x) * 0.08f, float(y) * 0.9f, 11)) * 0.5f - 0.5f;
-            Rgb c = Mix({238, 234, 228}, {222, 217, 210}, v);
+            Rgb c = Mix({230, 226, 219}, {214, 209, 201}, v);
             row[x] = Pack(Scale(c, 1.0f + weave * 0.05f));
         }
     }

@@ -51,9 +51,21 @@ bool ControlTexts::FindTarget(const JsonValue& controls, std::string_view text, 
                     if (const JsonValue* t = i.Get("text");
                         t && t->IsString() && t->String() == text && Centre(i.Get("rect"), x, y))
                         return true;
-        if (const JsonValue* texts = c.Get("texts"); texts && texts->IsArray())
-            for (const JsonValue& t : texts->Items())
-                if (t.IsString() && t.String() == text && Centre(c.Get("rect"), x, y)) return true;
+        const JsonValue* texts = c.Get("texts");
+        if (!texts || !texts->IsArray()) continue;
+        // Texts beyond the parts' own (a list row's second text) belong to the part of
+        // their group when the texts come in equal groups per part.
+        const JsonValue* parts = c.Get("parts");
+        size_t nParts = parts && parts->IsArray() ? parts->Items().size() : 0;
+        size_t nTexts = texts->Items().size();
+        for (size_t i = 0; i < nTexts; ++i) {
+            const JsonValue& t = texts->Items()[i];
+            if (!t.IsString() || t.String() != text) continue;
+            if (nParts > 0 && nTexts % nParts == 0 &&
+                Centre(parts->Items()[i / (nTexts / nParts)].Get("rect"), x, y))
+                return true;
+            if (Centre(c.Get("rect"), x, y)) return true;
+        }
     }
     return false;
 }

@@ -18,8 +18,10 @@ class ControlTexts {
 public:
     // Every text the tree shows, in order.
     static void Collect(const JsonValue& controls, std::vector<std::string>* out);
-    // The centre of the front-most place showing exactly `text`: a matching item's
-    // rectangle if the control has one, else the control's. Controls later in the array
+    // The centre of the front-most place showing exactly `text`: a matching part's
+    // rectangle; for a text of the control's "texts" that no part shows, the part of its
+    // group when the texts come in equal groups per part (a list's two texts per row);
+    // else the control's rectangle. Controls later in the array
     // (and children) lie in front of earlier ones. False when nothing matches.
     static bool FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y);
 

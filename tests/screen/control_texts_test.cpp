@@ -1,0 +1,63 @@
+// Finding a text's place in a window's control tree, as taptext and waitfor do.
+#include <gtest/gtest.h>
+
+#include "emulator/screen/control_texts.h"
+
+namespace {
+
+using emu::ControlTexts;
+using emu::JsonValue;
+
+const char* kTree = R"([
+  {"type": "UiScrollWin", "id": 1, "rect": [0, 30, 480, 625], "texts": [], "enabled": true},
+  {"type": "UiButtonEx", "id": 2, "rect": [40, 100, 400, 70], "texts": ["图片列表--->", "当前共有4 张"], "enabled": true},
+  {"type": "UiSingleLineEdit", "id": 3, "rect": [40, 300, 400, 48], "texts": ["3", "宽度格数"], "visible": false},
+  {"type": "UiListEx", "id": 4, "rect": [0, 400, 480, 240],
+   "texts": ["10086", "\\Disk\\a.jpg", "", "\\Disk\\b.jpg"],
+   "parts": [{"text": "10086", "rect": [0, 400, 480, 120]}, {"text": "", "rect": [0, 520, 480, 120]}]},
+  {"type": "UiToolbar_Text", "id": 5, "rect": [0, 655, 480, 65], "texts": ["返回", "当前共有4 张"],
+   "parts": [{"text": "返回", "rect": [0, 655, 160, 65]}, {"text": "当前共有4 张", "rect": [320, 655, 160, 65]}]}
+])";
+
+TEST(ControlTexts, FindsTheFrontMostPlaceOfAText) {
+    auto tree = JsonValue::Parse(kTree);
+    ASSERT_TRUE(tree);
+    struct Case {
+        const char* text;
+        bool found;
+        int x, y;
+    } cases[] = {
+        {"图片列表--->", true, 240, 135},    // the control's rectangle
+        {"返回", true, 80, 687},            // a toolbar button
+        {"当前共有4 张", true, 400, 687},    // the toolbar lies in front of the button
+        {"10086", true, 240, 460},          // a list row by its first text
+        {"\\Disk\\b.jpg", true, 240, 580},  // and by its second text
+        {"宽度格数", false, 0, 0},           // hidden controls show nothing
+        {"图片列表", false, 0, 0},           // exact texts only
+    };
+    for (const Case& c : cases) {
+        int x = 0, y = 0;
+        EXPECT_EQ(ControlTexts::FindTarget(*tree, c.text, &x, &y), c.found) << c.text;
+        if (!c.found) continue;
+        EXPECT_EQ(x, c.x) << c.text;
+        EXPECT_EQ(y, c.y) << c.text;
+    }
+    std::vector<std::string> texts;
+    ControlTexts::Collect(*tree, &texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "宽度格数"), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "\\Disk\\b.jpg"), 1);
+}
+
+TEST(ControlTexts, MalformedTreesFindNothing) {
+    for (const char* text : {"{}", "[1, 2]", R"([{"texts": "x"}])", R"([{"texts": ["x"], "rect": [1, 2]}])",
+                             R"([{"texts": ["x"], "rect": [0, 0, 0, 10]}])"}) {
+        auto tree = JsonValue::Parse(text);
+        ASSERT_TRUE(tree) << text;
+        int x, y;
+        EXPECT_FALSE(ControlTexts::FindTarget(*tree, "x", &x, &y)) << text;
+    }
+    EXPECT_FALSE(JsonValue::Parse("[{\"a\": }]"));
+    EXPECT_FALSE(JsonValue::Parse("[1] 2"));
+}
+
+}  // namespace
