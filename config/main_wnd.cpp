@@ -1,5 +1,7 @@
 #include "config/main_wnd.h"
 
+#include <string>
+
 #include "config/number_text.h"
 #include "config/photo_list_wnd.h"
 #include "store/widget_config.h"
