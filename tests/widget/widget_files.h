@@ -2,11 +2,12 @@
 // of known content (PNG and JPEG) on the host side of a device root.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
 #include <jpeglib.h>
 #include <png.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
