@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     emu::ImageInfo info;
-    if (!emu::ProbeImage(data, size, size % 2 == 0, &info)) return 0;
+    if (!emu::ProbeImage(data, size, &info)) return 0;
     if (info.width <= 0 || info.height <= 0 || !emu::PixelCountAllowed(info.width, info.height))
         std::abort();
     if (info.orientation < 1 || info.orientation > 8) std::abort();

@@ -94,6 +94,8 @@ TEST_F(ImagingTest, OneBitBmpAndGifTransparency) {
     EXPECT_EQ(g->Pixel(12, 2), 0xFF0000FFu);
 }
 
+// Stored 32 x 64 with the orientation "rotate 90 clockwise" (irot/imir): upright it is
+// 64 x 32, red on the left, blue on the right.
 TEST_F(ImagingTest, HeicIsDecodedUpright) {
     if (!heif_have_encoder_for_format(heif_compression_HEVC) ||
         !heif_have_decoder_for_format(heif_compression_HEVC))
@@ -104,20 +106,24 @@ TEST_F(ImagingTest, HeicIsDecodedUpright) {
               heif_error_Ok);
     heif_encoder_set_lossy_quality(encoder, 90);
     heif_image* img = nullptr;
-    heif_image_create(64, 32, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
-    heif_image_add_plane(img, heif_channel_interleaved, 64, 32, 8);
+    heif_image_create(32, 64, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, 32, 64, 8);
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) {
-            uint32_t c = x < 32 ? 0xFFFF0000 : 0xFF0000FF;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x) {
+            // Turned clockwise for display, the stored bottom becomes the left.
+            uint32_t c = y >= 32 ? 0xFFFF0000 : 0xFF0000FF;
             uint8_t* p = plane + y * stride + 3 * x;
             p[0] = c >> 16, p[1] = c >> 8, p[2] = c;
         }
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = heif_orientation_rotate_90_cw;
     heif_image_handle* handle = nullptr;
-    ASSERT_EQ(heif_context_encode_image(ctx, img, encoder, nullptr, &handle).code, heif_error_Ok);
+    ASSERT_EQ(heif_context_encode_image(ctx, img, encoder, options, &handle).code, heif_error_Ok);
     std::filesystem::path p = m_dir / "photo.heic";
     ASSERT_EQ(heif_context_write_to_file(ctx, p.c_str()).code, heif_error_Ok);
+    heif_encoding_options_free(options);
     heif_image_handle_release(handle);
     heif_image_release(img);
     heif_encoder_release(encoder);
@@ -132,4 +138,10 @@ TEST_F(ImagingTest, HeicIsDecodedUpright) {
     ASSERT_EQ(image.Draw(&s, &r, true, true), 1);
     EXPECT_LE(Distance(s.Pixel(8, 16), 0xFFFF0000), 30);
     EXPECT_LE(Distance(s.Pixel(56, 16), 0xFF0000FF), 30);
+
+    // HEIF's transformations belong to its image: applied even when orientation is not.
+    ImagingHelper plain;
+    ASSERT_EQ(Load(plain, p, false), 1);
+    EXPECT_EQ(plain.GetImageWidth(), 64);
+    EXPECT_EQ(plain.GetImageHeight(), 32);
 }

@@ -41,14 +41,13 @@ bool DecodeWebP(const uint8_t* data, size_t size, int targetW, int targetH, Surf
     return ok;
 }
 
-bool DecodeHeif(const uint8_t* data, size_t size, bool orient, Surface* out) {
+bool DecodeHeif(const uint8_t* data, size_t size, Surface* out) {
     heif_context* ctx = heif_context_alloc();
     if (!ctx) return false;
     bool ok = false;
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
     heif_decoding_options* options = heif_decoding_options_alloc();
-    if (options) options->ignore_transformations = orient ? 0 : 1;
     if (options && heif_context_read_from_memory_without_copy(ctx, data, size, nullptr).code == heif_error_Ok &&
         heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
         PixelCountAllowed(heif_image_handle_get_ispe_width(handle),
@@ -78,15 +77,15 @@ bool DecodeHeif(const uint8_t* data, size_t size, bool orient, Surface* out) {
     return ok;
 }
 
-bool DecodeImage(const uint8_t* data, size_t size, const ImageInfo& info, bool orient,
-                 int targetW, int targetH, Surface* out) {
+bool DecodeImage(const uint8_t* data, size_t size, const ImageInfo& info, int targetW,
+                 int targetH, Surface* out) {
     switch (info.format) {
         case ImageFormat::Jpeg: return DecodeJpeg(data, size, targetW, targetH, out);
         case ImageFormat::Png: return DecodePng(data, size, targetW, targetH, out);
         case ImageFormat::Gif: return DecodeGif(data, size, out);
         case ImageFormat::Bmp: return DecodeBmp(data, size, out);
         case ImageFormat::WebP: return DecodeWebP(data, size, targetW, targetH, out);
-        case ImageFormat::Heif: return DecodeHeif(data, size, orient, out);
+        case ImageFormat::Heif: return DecodeHeif(data, size, out);
         default: return false;
     }
 }

@@ -168,7 +168,7 @@ bool ProbeWebP(const uint8_t* data, size_t size, ImageInfo* info) {
     return true;
 }
 
-bool ProbeHeif(const uint8_t* data, size_t size, bool orient, ImageInfo* info) {
+bool ProbeHeif(const uint8_t* data, size_t size, ImageInfo* info) {
     *info = ImageInfo();
     heif_filetype_result type = heif_check_filetype(data, static_cast<int>(size < 64 ? size : 64));
     if (type != heif_filetype_yes_supported) return false;
@@ -182,10 +182,8 @@ bool ProbeHeif(const uint8_t* data, size_t size, bool orient, ImageInfo* info) {
     if (heif_context_read_from_memory_without_copy(ctx, data, size, nullptr).code ==
             heif_error_Ok &&
         heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
-        int w = orient ? heif_image_handle_get_width(handle)
-                       : heif_image_handle_get_ispe_width(handle);
-        int h = orient ? heif_image_handle_get_height(handle)
-                       : heif_image_handle_get_ispe_height(handle);
+        const int w = heif_image_handle_get_width(handle);
+        const int h = heif_image_handle_get_height(handle);
         if (w > 0 && h > 0 && PixelCountAllowed(w, h)) {
             info->width = w;
             info->height = h;

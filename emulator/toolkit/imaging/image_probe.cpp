@@ -6,7 +6,7 @@
 
 namespace emu {
 
-bool ProbeImage(const uint8_t* data, size_t size, bool orient, ImageInfo* info) {
+bool ProbeImage(const uint8_t* data, size_t size, ImageInfo* info) {
     *info = ImageInfo();
     if (!data || size < 12) return false;
     if (data[0] == 0xFF && data[1] == 0xD8) return ProbeJpeg(data, size, true, info);
@@ -23,7 +23,7 @@ bool ProbeImage(const uint8_t* data, size_t size, bool orient, ImageInfo* info) 
     }
     if (std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
         return ProbeWebP(data, size, info);
-    if (std::memcmp(data + 4, "ftyp", 4) == 0) return ProbeHeif(data, size, orient, info);
+    if (std::memcmp(data + 4, "ftyp", 4) == 0) return ProbeHeif(data, size, info);
     return false;
 }
 

@@ -23,7 +23,7 @@ enum class ImageFormat { None, Jpeg, Png, Gif, Bmp, WebP, Heif };
 
 struct ImageInfo {
     ImageFormat format = ImageFormat::None;
-    int width = 0;          // as stored (HEIF: as decoded, see orientedByDecoder)
+    int width = 0;          // as stored (HEIF: with its transformations applied)
     int height = 0;
     int orientation = 1;    // EXIF orientation 1..8, to be applied after decoding
     bool hasAlpha = false;
@@ -35,14 +35,13 @@ struct ImageInfo {
     int thumbnailHeight = 0;
 };
 
-// Checks the file's structure and reads its size. `orient` says whether HEIF's own
-// transformations count (the size is then the transformed one). False when refused.
-bool ProbeImage(const uint8_t* data, size_t size, bool orient, ImageInfo* info);
+// Checks the file's structure and reads its size. False when refused.
+bool ProbeImage(const uint8_t* data, size_t size, ImageInfo* info);
 
 bool ProbeJpeg(const uint8_t* data, size_t size, bool readExif, ImageInfo* info);
 bool ProbePng(const uint8_t* data, size_t size, ImageInfo* info);
 bool ProbeGif(const uint8_t* data, size_t size, ImageInfo* info);
 bool ProbeWebP(const uint8_t* data, size_t size, ImageInfo* info);
-bool ProbeHeif(const uint8_t* data, size_t size, bool orient, ImageInfo* info);
+bool ProbeHeif(const uint8_t* data, size_t size, ImageInfo* info);
 
 }  // namespace emu

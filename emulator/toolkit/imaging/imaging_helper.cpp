@@ -27,7 +27,7 @@ int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumb
     std::optional<std::string> host = ResolvePath(path);
     if (!host) return 0;
     emu::MappedFile file;
-    if (!file.Open(*host) || !emu::ProbeImage(file.Data(), file.Size(), orient, &m_info))
+    if (!file.Open(*host) || !emu::ProbeImage(file.Data(), file.Size(), &m_info))
         return 0;
     if (!orient) m_info.orientation = 1;
     m_hostPath = *host;
@@ -58,7 +58,7 @@ bool ImagingHelperImpl::MapCurrent(emu::MappedFile* file) {
     if (file->Stamp() == m_stamp) return true;
     // Changed since the load: decoded as it now is.
     emu::ImageInfo info;
-    if (!emu::ProbeImage(file->Data(), file->Size(), m_orient, &info)) return false;
+    if (!emu::ProbeImage(file->Data(), file->Size(), &info)) return false;
     if (!m_orient) info.orientation = 1;
     m_info = info;
     m_stamp = file->Stamp();
@@ -78,7 +78,7 @@ bool ImagingHelperImpl::DecodeCovering(const emu::MappedFile& file, int tw, int 
             emu::DecodeJpeg(file.Data() + i.thumbnailOffset, i.thumbnailLength, tw, th, out))
             return true;
     }
-    return emu::DecodeImage(file.Data(), file.Size(), i, m_orient, tw, th, out);
+    return emu::DecodeImage(file.Data(), file.Size(), i, tw, th, out);
 }
 
 int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {

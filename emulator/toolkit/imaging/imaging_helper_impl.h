@@ -1,8 +1,9 @@
 // ImagingHelper's state: what the load learnt, and what drawing keeps.
 //
 // The flags of LoadImageW(path, orient, deferred, thumbnails):
-//   orient      true: the EXIF orientation (JPEG) or HEIF's transformations are applied,
-//               so the size reported and the picture drawn are upright.
+//   orient      true: the JPEG's EXIF orientation is applied, so the size reported and
+//               the picture drawn are upright. HEIF's rotations and mirrorings belong to
+//               its image (essential properties) and are always applied.
 //   deferred    true: the load only checks the file's structure and reads its size;
 //               pixels are decoded by Draw at the scale it needs. false: the whole image
 //               is decoded at once (GetDC's surface), so the load catches every fault.
