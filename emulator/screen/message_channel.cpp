@@ -75,6 +75,9 @@ bool MessageChannel::WaitReadable(int timeoutMs) {
 bool MessageChannel::Send(const std::vector<uint8_t>& message) {
     if (!IsOpen()) return false;
     if (m_mode == Mode::Queueing) {
+        // A peer that reads nothing for long (an app blocked for good) loses what does not
+        // fit rather than growing the server without bound; it stays connected.
+        if (m_out.size() - m_outPos + message.size() > kMaxQueued) return Flush();
         m_out.insert(m_out.end(), message.begin(), message.end());
         return Flush();
     }

@@ -44,6 +44,9 @@ public:
     bool Flush();
     bool HasQueued() const { return m_outPos < m_out.size(); }
 
+    // The most a queueing channel holds for its peer; messages beyond it are dropped.
+    static constexpr size_t kMaxQueued = 16u << 20;
+
 private:
     int m_fd;
     Mode m_mode;

@@ -48,7 +48,7 @@ int Phone::Run(PhoneOptions options) {
     }
     Loop();
     StopApps();
-    return m_status_code;
+    return m_exitCode;
 }
 
 bool Phone::Start(std::string* error) {
@@ -80,6 +80,7 @@ bool Phone::Start(std::string* error) {
     m_modem.onLine = [this](const std::string& line) {
         m_status.modem.push_back(line);
         while (m_status.modem.size() > 8) m_status.modem.pop_front();
+        m_statusChanged = true;
     };
     m_modem.onDial = [this](const std::string& number) {
         m_status.lastDial = number;
@@ -164,6 +165,7 @@ bool Phone::SetLocked(bool locked, std::string* error) {
         return false;
     }
     m_status.locked = locked;
+    m_statusChanged = true;
     return true;
 }
 
@@ -175,6 +177,7 @@ bool Phone::SetGate(const std::string& state, std::string* error) {
         return false;
     }
     m_status.gate = state;
+    m_statusChanged = true;
     return true;
 }
 
@@ -253,7 +256,7 @@ void Phone::Loop() {
                 m_app = -1;
                 if (m_opt.script && !m_scriptStarted) {
                     std::fprintf(stderr, "lumenframe-phone: the script did not run\n");
-                    m_status_code = 1;
+                    m_exitCode = 1;
                     break;
                 }
             }
@@ -265,7 +268,7 @@ void Phone::Loop() {
             } else if (now - m_startMs > kFirstFrameTimeoutMs) {
                 std::fprintf(stderr, "lumenframe-phone: the home screen showed nothing within %llu s\n",
                              static_cast<unsigned long long>(kFirstFrameTimeoutMs / 1000));
-                m_status_code = 1;
+                m_exitCode = 1;
                 break;
             }
         }
@@ -279,7 +282,7 @@ void Phone::Loop() {
                 const ScriptCommand& c = m_opt.script->Commands()[m_scriptNext - 1];
                 std::fprintf(stderr, "%s:%d: %s: %s\n", m_opt.script->Name().c_str(), c.line,
                              c.source.c_str(), m_automation->Message().c_str());
-                m_status_code = 1;
+                m_exitCode = 1;
                 m_quit = true;
             }
             NextCommand(now);
@@ -301,7 +304,8 @@ void Phone::Loop() {
             SaveShot(ShotPath("latest"), &error);
         }
 
-        bool dirty = m_server.TakeDirty();
+        bool dirty = m_server.TakeDirty() || m_statusChanged;
+        m_statusChanged = false;
         if (!m_backend->IsHeadless() && (dirty || now - lastPresent >= 1000)) {
             m_screen.Compose(m_server.Windows(), m_status);
             m_backend->Present(m_screen.Pixels(), m_status);

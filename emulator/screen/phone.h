@@ -72,8 +72,9 @@ private:
     SocketCommand m_current{};
     size_t m_scriptNext = 0;
     bool m_scriptStarted = false;
-    int m_status_code = 0;
+    int m_exitCode = 0;
     bool m_quit = false;
+    bool m_statusChanged = false;  // the status bar or strip must be shown anew
     pid_t m_app = -1;
     uint64_t m_startMs = 0;
     uint64_t m_lastShotMs = 0;

@@ -342,12 +342,6 @@ bool ScreenServer::HasShownFrame(uint32_t pid) const {
     return false;
 }
 
-std::vector<uint32_t> ScreenServer::ClientPids() const {
-    std::vector<uint32_t> pids;
-    for (const auto& [id, c] : m_clients) pids.push_back(c.pid);
-    return pids;
-}
-
 std::string ScreenServer::DumpJson() const {
     std::vector<DumpWindow> windows;
     const auto& ws = m_stack.BackToFront();

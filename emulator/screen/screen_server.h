@@ -54,7 +54,6 @@ public:
     bool TakeDirty();
     // Whether the process pid (0: any app) has presented a frame of a visible window.
     bool HasShownFrame(uint32_t pid) const;
-    std::vector<uint32_t> ClientPids() const;
 
     // The dump: {"windows": [...]}, front window first.
     std::string DumpJson() const;

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/protocol.h"
 #include "emulator/toolkit/imaging/text_renderer.h"
@@ -104,15 +106,15 @@ void SdlBackend::PollInput(std::vector<BackendInput>* out) {
                 if (e.type == SDL_MOUSEBUTTONUP && !m_pressed) break;
                 m_pressed = e.type == SDL_MOUSEBUTTONDOWN;
                 in.kind = m_pressed ? BackendInput::Kind::TouchDown : BackendInput::Kind::TouchUp;
-                in.x = std::min(e.button.x, kScreenWidth - 1);
-                in.y = e.button.y;
+                in.x = std::clamp(e.button.x, 0, kScreenWidth - 1);
+                in.y = std::clamp(e.button.y, 0, kScreenHeight - 1);
                 out->push_back(in);
                 break;
             case SDL_MOUSEMOTION:
                 if (!m_pressed) break;
                 in.kind = BackendInput::Kind::TouchMove;
-                in.x = std::min(e.motion.x, kScreenWidth - 1);
-                in.y = e.motion.y;
+                in.x = std::clamp(e.motion.x, 0, kScreenWidth - 1);
+                in.y = std::clamp(e.motion.y, 0, kScreenHeight - 1);
                 out->push_back(in);
                 break;
             case SDL_TEXTINPUT:

@@ -26,7 +26,7 @@ BOOL CHomeWnd::OnInitDialog() {
             ShowProblem(u"相框插件未能启动");
             break;
         case R::NoLibrary:
-            ShowProblem(u"无法加载相框插件 \\widgets\\photo\\Lumenframe.dll");
+            ShowProblem(u"无法加载相框插件");
             break;
         case R::NoExport:
             ShowProblem(u"相框插件缺少 CreateWidgetInstance");
@@ -42,8 +42,11 @@ BOOL CHomeWnd::OnInitDialog() {
 void CHomeWnd::ShowProblem(const char16_t* text) {
     m_showProblem = true;
     m_problem.SetText(text);
-    m_problem.SetPos(kCard.left + 10, kCard.top + 50, kCard.right - kCard.left - 20, 60);
+    m_problem.SetPos(kCard.left + 10, kCard.top + 30, kCard.right - kCard.left - 20, 50);
     AddUiWin(&m_problem);
+    m_problemPath.SetText(kWidgetPath);
+    m_problemPath.SetPos(kCard.left + 10, kCard.top + 85, kCard.right - kCard.left - 20, 50);
+    AddUiWin(&m_problemPath);
 }
 
 void CHomeWnd::PaintWin(HDC hdc, RECT* prcWin, RECT* prcUpdate) {

@@ -29,6 +29,7 @@ private:
 
     emu::WidgetHostPiece m_host;
     Surface m_wallpaper;
-    UiCaption m_problem;
+    UiCaption m_problem;      // what went wrong
+    UiCaption m_problemPath;  // with which library
     bool m_showProblem = false;
 };

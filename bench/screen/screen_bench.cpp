@@ -1,0 +1,73 @@
+// What the screen server does per frame and per waitfor step: composing the screen from
+// the windows of several apps, and searching the latest control trees for a text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "emulator/screen/control_texts.h"
+#include "emulator/screen/json_value.h"
+#include "emulator/screen/screen.h"
+#include "emulator/screen/window_stack.h"
+
+namespace {
+
+emu::ScreenWindow MakeWindow(RECT rect, uint32_t argb) {
+    emu::ScreenWindow w;
+    w.rect = rect;
+    w.visible = true;
+    w.presented = true;
+    w.width = rect.right - rect.left;
+    w.height = rect.bottom - rect.top;
+    w.pixels.assign(size_t(w.width) * w.height, argb);
+    return w;
+}
+
+// The home screen, the settings program over it, and a translucent pop-up shade.
+void BM_ComposeThreeWindows(benchmark::State& state) {
+    emu::WindowStack stack;
+    stack.Create(MakeWindow({0, 30, 480, 720}, 0xFF3D5A80));
+    stack.Create(MakeWindow({0, 30, 480, 720}, 0xFFF2F2F7));
+    stack.Create(MakeWindow({0, 30, 480, 720}, 0x80000000));
+    emu::Screen screen;
+    emu::PhoneStatus status;
+    for (auto _ : state) {
+        screen.Compose(stack, status);
+        benchmark::DoNotOptimize(screen.Pixels().Pixels());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComposeThreeWindows)->Unit(benchmark::kMicrosecond);
+
+// A picture list of N rows, two texts each, searched for a text it does not hold.
+void BM_SearchControlTexts(benchmark::State& state) {
+    std::string json = "[{\"type\": \"UiListEx\", \"rect\": [0, 30, 480, 625], \"texts\": [";
+    for (int i = 0; i < state.range(0); ++i)
+        json += std::string(i ? ", " : "") + "\"1380013800" + std::to_string(i) +
+                "\", \"\\\\Disk\\\\photo\\\\picture" + std::to_string(i) + ".jpg\"";
+    json += "]}]";
+    auto tree = emu::JsonValue::Parse(json);
+    for (auto _ : state) {
+        std::vector<std::string> texts;
+        emu::ControlTexts::Collect(*tree, &texts);
+        bool found = false;
+        for (const auto& t : texts) found |= t.find("nowhere") != std::string::npos;
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_SearchControlTexts)->Arg(10)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Parsing the control tree an app sends with a frame.
+void BM_ParseControlTree(benchmark::State& state) {
+    std::string json = "[";
+    for (int i = 0; i < 40; ++i)
+        json += std::string(i ? ", " : "") + "{\"type\": \"UiSingleLineEdit\", \"id\": " +
+                std::to_string(i) + ", \"rect\": [40, 82, 400, 48], \"texts\": [\"3\", \"宽度格数\"], \"enabled\": true}";
+    json += "]";
+    for (auto _ : state) benchmark::DoNotOptimize(emu::JsonValue::Parse(json));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
+}
+BENCHMARK(BM_ParseControlTree)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
