@@ -12,6 +12,8 @@
 #include "bench/imaging/photo_files.h"
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/surface.h"
+// After the platform's types: jpeglib defines TRUE and FALSE as macros.
+#include <jpeglib.h>
 
 extern char** environ;
 
@@ -76,6 +78,41 @@ void BM_LoadOnly(benchmark::State& state) {
     state.SetLabel(kNames[state.range(0)]);
 }
 BENCHMARK(BM_LoadOnly)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The decoding floor in process: plain libjpeg-turbo at 1/8 DCT scale, rows discarded.
+void BM_JpegFloor(benchmark::State& state) {
+    const std::string& path = FileOf(static_cast<int>(state.range(0)));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    if (f) {
+        unsigned char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        jpeg_decompress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&c);
+        jpeg_mem_src(&c, bytes.data(), bytes.size());
+        jpeg_read_header(&c, TRUE);
+        c.scale_num = 1;
+        c.scale_denom = 8;
+        c.out_color_space = JCS_EXT_BGRA;
+        jpeg_start_decompress(&c);
+        std::vector<unsigned char> row(c.output_width * 4);
+        while (c.output_scanline < c.output_height) {
+            JSAMPROW p = row.data();
+            jpeg_read_scanlines(&c, &p, 1);
+        }
+        jpeg_finish_decompress(&c);
+        jpeg_destroy_decompress(&c);
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetLabel(std::string(kNames[state.range(0)]) + " libjpeg 1/8, in memory");
+}
+BENCHMARK(BM_JpegFloor)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs a command to its end; its standard output is captured when out is given.
 bool Run(const std::vector<std::string>& args, std::string* out = nullptr) {

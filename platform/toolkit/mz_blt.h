@@ -25,6 +25,6 @@ constexpr int kMzBltBlend = 2;  // source pixels are blended OVER the destinatio
 //
 // Returns non-zero when the arguments are valid and the rectangles overlap (something
 // may still be clipped away entirely by dst's clip); 0 for null surfaces or rectangles,
-// an unknown mode, non-zero reserved arguments or an empty part.
+// an unknown mode, non-zero reserved arguments, coordinates beyond +-2^24 or an empty part.
 BOOL MzBlt(HDC dst, const RECT* dstRect, HDC src, const RECT* srcRect, int mode, int arg1,
            int arg2, int arg3, int arg4, bool flag);

@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int64_t kMaxDrawSide = 1 << 20;
+constexpr int64_t kMaxKeptPixels = 4 * 1024 * 1024;
+
 std::optional<std::string> ResolvePath(LPCWSTR path) {
     std::u16string_view text = emu::TextOf(path);
     if (text.empty()) return std::nullopt;
@@ -83,8 +86,11 @@ bool ImagingHelperImpl::DecodeCovering(const emu::MappedFile& file, int tw, int 
 
 int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
     if (!m_loaded || !hdc || !rect || hdc->IsEmpty()) return 0;
-    const int dw = rect->right - rect->left, dh = rect->bottom - rect->top;
-    if (dw <= 0 || dh <= 0) return 0;
+    const int64_t w64 = int64_t{rect->right} - rect->left, h64 = int64_t{rect->bottom} - rect->top;
+    if (w64 <= 0 || h64 <= 0 || w64 > kMaxDrawSide || h64 > kMaxDrawSide) return 0;
+    const int dw = static_cast<int>(w64), dh = static_cast<int>(h64);
+    // Only a picture of modest size is worth keeping.
+    keep = keep && w64 * h64 <= kMaxKeptPixels;
     if (m_full) return emu::DrawScaled(*hdc, *rect, *m_full, 1, blend) ? 1 : 0;
 
     emu::FileStamp now;

@@ -5,11 +5,22 @@
 #include "emulator/toolkit/imaging/paint.h"
 #include "platform/toolkit/surface.h"
 
+namespace {
+
+// Far beyond any surface; keeps the rectangle arithmetic from overflowing.
+bool Sane(const RECT& r) {
+    constexpr LONG kFar = 1 << 24;
+    return r.left > -kFar && r.top > -kFar && r.right < kFar && r.bottom < kFar;
+}
+
+}  // namespace
+
 BOOL MzBlt(HDC dst, const RECT* dstRect, HDC src, const RECT* srcRect, int mode, int arg1,
            int arg2, int arg3, int arg4, bool flag) {
     if (!dst || !src || !dstRect || !srcRect || dst->IsEmpty() || src->IsEmpty()) return FALSE;
     if ((mode != kMzBltCopy && mode != kMzBltBlend) || arg1 || arg2 || arg3 || arg4)
         return FALSE;
+    if (!Sane(*dstRect) || !Sane(*srcRect)) return FALSE;
     const bool blend = mode == kMzBltBlend;
     if (flag) {
         // The source's origin lies on dstRect's top-left corner; srcRect, in the

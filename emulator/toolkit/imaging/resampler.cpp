@@ -35,8 +35,9 @@ void OrientedMap(int orientation, double sx, double sy, double sw, double sh, do
 
 bool DrawScaled(Surface& dst, const RECT& rect, const Surface& src, int orientation, bool blend) {
     if (dst.IsEmpty() || src.IsEmpty()) return false;
-    const int dw = rect.right - rect.left, dh = rect.bottom - rect.top;
-    if (dw <= 0 || dh <= 0) return false;
+    const int64_t w64 = int64_t{rect.right} - rect.left, h64 = int64_t{rect.bottom} - rect.top;
+    if (w64 <= 0 || h64 <= 0 || w64 > (1 << 20) || h64 > (1 << 20)) return false;
+    const int dw = static_cast<int>(w64), dh = static_cast<int>(h64);
     const RECT clip = dst.Clip();
     const int cx0 = std::max(clip.left, rect.left), cy0 = std::max(clip.top, rect.top);
     const int cx1 = std::min(clip.right, rect.right), cy1 = std::min(clip.bottom, rect.bottom);
