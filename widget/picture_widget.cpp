@@ -166,7 +166,12 @@ int CPictureWidget::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
             EndWidget();
             g_widgetConfig.Reload();
             StartWidget();
-            // Show the restarted widget's picture at once.
+            // The host sized the tile for the old cell counts: follow the new ones in place,
+            // and show the restarted widget's picture at once.
+            const int tileW = g_widgetConfig.cellsAcross * kCellWidth;
+            const int tileH = g_widgetConfig.cellsDown * kCellHeight;
+            if (GetWidth() != tileW || GetHeight() != tileH)
+                SetPos(GetPosX(), GetPosY(), tileW, tileH);
             Invalidate(nullptr);
             Update();
         }

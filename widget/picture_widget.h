@@ -22,8 +22,9 @@ public:
 
     // Copies the canvas into the tile rectangle less a 10-pixel margin. prcWin is left as is.
     void PaintWin(HDC hdcDst, RECT* prcWin) override;
-    // A double-tap in the top-left 100 x 100 pixels runs the settings program and restarts
-    // the widget afterwards; elsewhere it shows the next picture and restarts the period.
+    // A double-tap in the top-left 100 x 100 pixels runs the settings program, waits for it
+    // and restarts the widget with the settings it saved (the tile follows new cell counts
+    // in place); elsewhere it shows the next picture and restarts the period.
     // Returns UiWin::OnLButtonDblClk's result.
     int OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) override;
     // Ticks of the widget's own timer change the picture unless the shell is locked. Always 0.

@@ -43,7 +43,7 @@ TEST_F(ConfigCycleTest, CornerDoubleTapRunsTheProgramAndRestartsWithItsSettings)
     Settings after;
     after.xGrid = 3;
     after.yGrid = 1;
-    after.paths = {Picture("blue", 40, 30, kBlue)};
+    after.paths = {Picture("blue", 328, 118, kBlue)};  // fills the new picture area
     ASSERT_TRUE(WriteUtf16File(Host("widgets/photo/config.next"), SettingsText(after)));
 
     ASSERT_TRUE(m_screen.DoubleTap(w->GetPosX() + 99, w->GetPosY() + 99));
@@ -57,7 +57,14 @@ TEST_F(ConfigCycleTest, CornerDoubleTapRunsTheProgramAndRestartsWithItsSettings)
     EXPECT_NE(w->GetID(), 0u);
     EXPECT_EQ(Probe::Index(*w), 0u);
     EXPECT_COLOUR(ShownColour(w), kBlue);
-    EXPECT_COLOUR(m_screen.Pixel(w->GetPosX() + 10 + 164, w->GetPosY() + 10 + 59), kBlue);
+    // The tile follows the new cell counts in place, and shows the new picture across it.
+    EXPECT_EQ(w->GetPosX(), kTileX);
+    EXPECT_EQ(w->GetPosY(), kTileY);
+    EXPECT_EQ(w->GetWidth(), 348);
+    EXPECT_EQ(w->GetHeight(), 138);
+    EXPECT_COLOUR(m_screen.Pixel(kTileX + 10 + 164, kTileY + 10 + 59), kBlue);
+    EXPECT_COLOUR(m_screen.Pixel(kTileX + 10 + 327, kTileY + 10 + 59), kBlue);
+    EXPECT_COLOUR(m_screen.Pixel(kTileX + 116, kTileY + 200), m_screen.Pixel(479, 719));
     EXPECT_FALSE(TimerArmed(w));  // one picture, no period
     m_screen.Advance(5000);
     EXPECT_COLOUR(ShownColour(w), kBlue);
