@@ -119,17 +119,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    emu::Deliverables files;
-    files.widgetLibrary = Find(LUMENFRAME_WIDGET_FILE);
-    files.settingsProgram = Find(LUMENFRAME_CONFIG_FILE);
-    files.fileBrowser = Find(LUMENFRAME_FILE_BROWSER_FILE);
-    std::vector<std::string> warnings;
-    std::string error;
-    if (!emu::DeviceSetup::Prepare(files, &warnings, &error)) {
-        std::fprintf(stderr, "lumenframe-phone: %s\n", error.c_str());
-        return 1;
-    }
-    for (const auto& w : warnings) std::fprintf(stderr, "lumenframe-phone: %s\n", w.c_str());
+    opt.prepare = [](std::string* error) {
+        emu::Deliverables files;
+        files.widgetLibrary = Find(LUMENFRAME_WIDGET_FILE);
+        files.settingsProgram = Find(LUMENFRAME_CONFIG_FILE);
+        files.fileBrowser = Find(LUMENFRAME_FILE_BROWSER_FILE);
+        std::vector<std::string> warnings;
+        if (!emu::DeviceSetup::Prepare(files, &warnings, error)) return false;
+        for (const auto& w : warnings) std::fprintf(stderr, "lumenframe-phone: %s\n", w.c_str());
+        return true;
+    };
 
     if (app.empty() && !noHome) {
         app = Find("lumenframe-home");

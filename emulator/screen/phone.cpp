@@ -66,6 +66,7 @@ bool Phone::Start(std::string* error) {
     }
     chmod(state->c_str(), 0700);
     if (!m_server.Listen(m_opt.deviceRoot, error)) return false;
+    if (m_opt.prepare && !m_opt.prepare(error)) return false;
     m_server.onCommand = [this](int client, uint32_t request, const std::string& line) {
         std::string why;
         std::optional<ScriptCommand> cmd = Script::ParseLine(line, 0, "", &why);

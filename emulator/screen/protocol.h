@@ -62,7 +62,7 @@ enum class EventKind : uint32_t {
 // u8 popup, u8 visible.
 
 // The socket's name in the abstract namespace (without the leading NUL): made from a hash
-// of the device root, so that deep roots fit the socket name.
+// of the device root's real path, so that deep roots fit the socket name.
 std::string SocketName(const std::string& deviceRoot);
 
 }  // namespace emu::screenproto

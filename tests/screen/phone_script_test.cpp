@@ -200,3 +200,23 @@ TEST(PhoneModem, LogsEveryByteAndAnswersEachLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhoneStart, ASecondPhoneOnTheSameRootEndsAndTouchesNothing) {
+    screentest::PhoneHarness phone;
+    ASSERT_TRUE(phone.Connect());
+    std::string bg = (phone.Root() / "widgets/photo/bg.png").string();
+    std::ofstream(bg, std::ios::trunc) << "left alone";
+    // Another spelling of the same folder meets the same phone.
+    std::string link = phone.Root().string() + "-link";
+    ASSERT_EQ(symlink(phone.Root().c_str(), link.c_str()), 0);
+    Child second({LUMENFRAME_PHONE_EXE, "--headless", "--no-home", "--device", link + "/", "--seconds", "1"},
+                 phone.Root().string(), phone.Out("second"));
+    EXPECT_EQ(second.Wait(60000), 1);
+    EXPECT_NE(second.Err().find("a phone already runs"), std::string::npos) << second.Err();
+    EXPECT_EQ(ReadFile(bg), "left alone");
+    unlink(link.c_str());
+}
+
+}  // namespace
