@@ -299,9 +299,21 @@ void CMzWnd::MzGetClientRect(RECT* rect) const {
     if (rect) *rect = {0, 0, m_priv->Width(), m_priv->Height()};
 }
 
+namespace {
+
+// As on the phone, a window uncovered by another going away is painted again: its
+// contents may have changed while it was covered (a list row edited from a pop-up).
+void RepaintUncovered(const CMzWnd* gone) {
+    for (auto& [id, wnd] : Registry())
+        if (wnd != gone && wnd->IsVisible()) wnd->Invalidate(nullptr);
+}
+
+}  // namespace
+
 // Animation codes are kept but the window appears and goes at once.
 BOOL CMzWnd::Show(bool bShow, bool) {
     if (!m_priv->id) return FALSE;
+    if (!bShow && m_priv->visible) RepaintUncovered(this);
     m_priv->visible = bShow;
     m_priv->PushState();
     if (bShow) {
@@ -331,6 +343,7 @@ void CMzWnd::UpdateWindow() { m_priv->PaintNow(); }
 void CMzWnd::DestroyWindow() {
     uint32_t id = m_priv->id;
     if (!id) return;
+    if (m_priv->visible) RepaintUncovered(this);
     if (m_priv->inModal) m_priv->endModal = true;
     emu::InputRouter::Instance().ForgetWindow(this);
     emu::MessageLoop::Instance().ForgetWindow(m_hWnd);

@@ -67,6 +67,27 @@ TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
     EXPECT_EQ(owner.inits + owned.inits + other.inits, 3);
 }
 
+// A pop-up that changes what the window under it shows, without asking it to repaint
+// (the picture list's row text set from the number editor): once the pop-up goes, the
+// uncovered window shows the change.
+TEST_F(ScreenTest, AWindowUncoveredIsPaintedAgain) {
+    for (bool destroy : {false, true}) {
+        ColourWnd back(kRed, u"CBackWnd"), front(kBlue, u"CFrontWnd");
+        back.Create(0, 0, 480, 720);
+        front.Create(0, 0, 480, 720, back.m_hWnd, 0, WS_POPUP);
+        back.Show();
+        front.Show();
+        screen.RunUntilIdle();
+        back.fill.colour = kGreen;  // changed behind the pop-up
+        if (destroy)
+            front.DestroyWindow();
+        else
+            front.Show(false);
+        screen.RunUntilIdle();
+        EXPECT_EQ(screen.Pixel(200, 200), kGreen) << (destroy ? "destroyed" : "hidden");
+    }
+}
+
 TEST_F(ScreenTest, ClosingTheFrontWindowShowsWhatWasUnder) {
     ColourWnd back(kRed, u"CBackWnd"), front(kBlue, u"CFrontWnd");
     back.Create(0, 0, 480, 720);
