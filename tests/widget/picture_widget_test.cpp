@@ -97,6 +97,25 @@ TEST_F(PictureWidgetTest, ComposesTheGeometryTable) {
     }
 }
 
+TEST_F(PictureWidgetTest, PhotoWithExifOrientationIsFittedUpright) {
+    // Stored 60 x 40, red on the left and green on the right; orientation 6 shows it turned
+    // a quarter clockwise: 40 x 60, red on top.
+    ASSERT_TRUE(WriteJpeg(Host("Disk/photo/turned.jpg"), 60, 40, 95,
+                          [](int x, int) { return x < 30 ? 0xD02020u : 0x20C040u; }, 6));
+    Settings s;
+    s.paths = {u"\\Disk\\photo\\turned.jpg"};
+    CPictureWidget* w = Start(s);
+    // 40 x 60 upright into 212 x 256: 170 x 256 at (21, 0, 191, 256).
+    auto near = [](uint32_t a, uint32_t b) { return SameColour(a, b, 40); };
+    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 106, 40), kRed));
+    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 106, 216), kGreen));
+    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 23, 40), kRed));
+    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 188, 216), kGreen));
+    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 18, 128), kBackground));
+    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 194, 128), kBackground));
+    EXPECT_TRUE(near(m_screen.Pixel(kTileX + 10 + 106, kTileY + 10 + 40), kRed));
+}
+
 TEST_F(PictureWidgetTest, BorderWiderThanThePhotoDrawsOnlyTheFrame) {
     for (int border : {80, 106, 150, 100000, 2147483647, -2147483647 - 1}) {
         SCOPED_TRACE(testing::Message() << "border " << border);

@@ -93,10 +93,11 @@ inline bool WriteSolidPng(const std::filesystem::path& file, int width, int heig
     return WritePng(file, width, height, [argb](int, int) { return argb; });
 }
 
-// A baseline JPEG of the given quality; pixel(x, y) gives 0xRRGGBB.
+// A baseline JPEG of the given quality; pixel(x, y) gives 0xRRGGBB. An orientation of 1 to
+// 8 is written as the EXIF orientation tag in an APP1 segment (0: none).
 template <class PixelFn>
 bool WriteJpeg(const std::filesystem::path& file, int width, int height, int quality,
-               PixelFn pixel) {
+               PixelFn pixel, int orientation = 0) {
     std::filesystem::create_directories(file.parent_path());
     FILE* f = std::fopen(file.string().c_str(), "wb");
     if (!f) return false;
@@ -112,6 +113,13 @@ bool WriteJpeg(const std::filesystem::path& file, int width, int height, int qua
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+    if (orientation > 0) {
+        // "Exif\0\0", a little-endian TIFF header, one IFD with the orientation (SHORT).
+        const JOCTET exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                               1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                               static_cast<JOCTET>(orientation), 0, 0, 0, 0, 0, 0, 0};
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+    }
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
