@@ -48,6 +48,8 @@ int Phone::Run(PhoneOptions options) {
     }
     Loop();
     StopApps();
+    // The terminal goes with the phone: COM9: must not name a stale one.
+    SetSerialPortPath(u"COM9:", "");
     return m_exitCode;
 }
 
@@ -103,8 +105,15 @@ bool Phone::Start(std::string* error) {
     if (!m_opt.headless) {
         std::string why;
         m_backend = SdlBackend::Open(&why);
-        if (!m_backend)
+        if (!m_backend) {
             std::fprintf(stderr, "lumenframe-phone: no display (%s); running headless\n", why.c_str());
+            if (!m_opt.script && m_opt.seconds == 0 && m_opt.shotEverySeconds == 0) {
+                m_opt.shotEverySeconds = 5;
+                std::printf("lumenframe-phone: a screenshot every 5 s goes to %s (Ctrl+C ends)\n",
+                            ShotPath("latest").c_str());
+                std::fflush(stdout);
+            }
+        }
     }
     if (!m_backend) m_backend = std::make_unique<HeadlessBackend>();
     m_automation = std::make_unique<Automation>(m_server, *this);

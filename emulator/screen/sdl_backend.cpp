@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/protocol.h"
@@ -16,6 +18,15 @@ using namespace screenproto;
 std::unique_ptr<SdlBackend> SdlBackend::Open(std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();
+        return nullptr;
+    }
+    // SDL falls back to drivers that show nothing; unless asked for, that is no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0)) {
+        *error = std::string("SDL offers only its '") + driver + "' driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     std::unique_ptr<SdlBackend> b(new SdlBackend());
