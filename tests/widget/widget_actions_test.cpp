@@ -145,13 +145,19 @@ protected:
         ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", m_modem->SlavePath()));
     }
 
-    // Everything the modem end has received so far.
-    std::string Received() {
+    // What the modem end has received: waits (generously, the machine may be loaded) for
+    // at least `expected` bytes, then takes whatever else is there.
+    std::string Received(size_t expected = 0) {
         std::string got;
         char buf[1024];
-        for (;;) {
+        for (int waited = 0;;) {
+            const int timeout = got.size() < expected ? 100 : 50;
             pollfd p = {m_modem->MasterFd(), POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) break;
+            if (poll(&p, 1, timeout) <= 0) {
+                waited += timeout;
+                if (got.size() >= expected || waited >= 10000) break;
+                continue;
+            }
             const ssize_t n = read(m_modem->MasterFd(), buf, sizeof buf);
             if (n <= 0) break;
             got.append(buf, static_cast<size_t>(n));
@@ -187,7 +193,7 @@ TEST_F(DialTest, HoldSendsTheExactDialCommand) {
     for (const auto& c : cases) {
         CPictureWidget* w = WithNumber(c.number);
         Hold(w);
-        const std::string got = Received();
+        const std::string got = Received(c.bytes.size());
         EXPECT_EQ(got, c.bytes);
         if (c.number == u"1234567") {
             EXPECT_EQ(got.size(), 13u);
@@ -208,7 +214,7 @@ TEST_F(DialTest, DialsTheNumberOfThePictureOnShow) {
     CPictureWidget* w = Start(s);
     for (int i = 0; i < 2; ++i) {
         Hold(w);
-        EXPECT_EQ(Received(), Probe::Index(*w) ? "ATD222;\r\n" : "ATD111;\r\n");
+        EXPECT_EQ(Received(9), Probe::Index(*w) ? "ATD222;\r\n" : "ATD111;\r\n");
         w->ShowNextPicture();
     }
 }
@@ -217,12 +223,12 @@ TEST_F(DialTest, TwoHoldsInARowEachUseAndCloseThePort) {
     CPictureWidget* w = WithNumber(u"10086");
     Hold(w);
     Hold(w);
-    EXPECT_EQ(Received(), "ATD10086;\r\nATD10086;\r\n");
+    EXPECT_EQ(Received(22), "ATD10086;\r\nATD10086;\r\n");
     // The modem gets its 200 ms before the reply is read (device clock).
     const uint64_t before = m_screen.Now();
     CPictureWidget::DialNumber(u"10086", true);
     EXPECT_GE(m_screen.Now() - before, 200u);
-    EXPECT_EQ(Received(), "ATD10086;\r\n");
+    EXPECT_EQ(Received(11), "ATD10086;\r\n");
     // Closed after each dial: the port can be opened again here.
     HANDLE port = CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               0, nullptr);
@@ -308,7 +314,7 @@ TEST_F(DialTest, SilentModemDoesNotHoldTheWidget) {
         ADD_FAILURE() << "DialNumber did not return on a silent port";
         std::_Exit(1);  // the hung call cannot be joined
     }
-    EXPECT_EQ(Received(), "ATD1;\r\n");
+    EXPECT_EQ(Received(7), "ATD1;\r\n");
 }
 
 }  // namespace
