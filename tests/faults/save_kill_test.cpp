@@ -1,0 +1,160 @@
+// The settings file across real processes: a saving program killed with SIGKILL at random
+// moments, again and again, while a widget-like process keeps reading the file. Every
+// kill leaves the file, byte for byte, as one of the two saves, and every load (the
+// reader's, and ours after each kill) gives the old or the new settings.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tests/common/test_env.h"
+#include "tests/faults/fault_settings.h"
+
+// This test program's own settings object, as each deliverable holds one.
+CWidgetConfig g_widgetConfig;
+
+namespace {
+
+using faults::Record;
+using faults::Snapshot;
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts the helper program with `args` (it inherits our open descriptors); its stdout
+// goes to the pipe *outFd when given.
+pid_t StartAgent(std::vector<std::string> args, int* outFd) {
+    int out[2] = {-1, -1};
+    if (outFd && pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (outFd) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+        }
+        std::vector<char*> argv;
+        std::string exe = FAULTS_STORE_AGENT;
+        argv.push_back(exe.data());
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    if (outFd) {
+        close(out[1]);
+        *outFd = out[0];
+    }
+    return pid;
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
+TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
+    testenv::TempDeviceRoot root;
+    const std::filesystem::path file = root.Host("widgets/photo/config.ini");
+    const Snapshot first = Record(false), second = Record(true);
+
+    // The two byte images the saves alternate between, made the way the saver makes them
+    // (one document edited in turn, so both hold the same lines in the same order).
+    std::string bytesFirst, bytesSecond;
+    {
+        CWidgetConfig c;
+        faults::Apply(c, true);
+        ASSERT_EQ(c.SaveSettings(), 1);
+        bytesSecond = ReadBytes(file);
+        faults::Apply(c, false);
+        ASSERT_EQ(c.SaveSettings(), 1);
+        bytesFirst = ReadBytes(file);
+    }
+    ASSERT_NE(bytesFirst, bytesSecond);
+
+    int readerOut = -1;
+    const pid_t reader = StartAgent({"read"}, &readerOut);
+    ASSERT_GT(reader, 0);
+
+    std::mt19937 rng(20261218);
+    std::uniform_int_distribution<int> pause(0, 8000);  // microseconds of saving before the kill
+    std::string last = bytesFirst;
+    int changes = 0, sawFirst = 0, sawSecond = 0;
+    constexpr int kRounds = 120;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t saver = StartAgent({"save", std::to_string(ready[1])}, nullptr);
+        ASSERT_GT(saver, 0);
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1) << "the saver did not start";
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+        ASSERT_EQ(kill(saver, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        const std::string bytes = ReadBytes(file);
+        ASSERT_TRUE(bytes == bytesFirst || bytes == bytesSecond)
+            << bytes.size() << " bytes, neither save (" << bytesFirst.size() << " or "
+            << bytesSecond.size() << ")";
+        changes += bytes != last;
+        last = bytes;
+
+        // Loaded through the store, as each program loads it. The reader may hold the file
+        // this moment: then try again, it lets go at once.
+        CWidgetConfig after;
+        for (int i = 0; i < 100 && after.iniFile.lines.empty(); ++i) after.Reload();
+        ASSERT_FALSE(after.iniFile.lines.empty());
+        const Snapshot got = faults::Take(after);
+        ASSERT_TRUE(got == first || got == second);
+        sawFirst += got == first;
+        sawSecond += got == second;
+        CIniFile ini;
+        for (int i = 0; i < 100 && ini.Load(u"\\widgets\\photo\\config.ini", 1) != 1; ++i) {
+        }
+        EXPECT_EQ(ini.GetInt(u"photo", u"total", -1), static_cast<int>(got.paths.size()));
+    }
+    // The saves did run between the kills: the file changed hands.
+    EXPECT_GT(changes, 0);
+
+    ASSERT_EQ(kill(reader, SIGTERM), 0);
+    const std::string report = ReadAll(readerOut);
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    long reads = 0, held = 0, r1 = 0, r2 = 0, bad = -1;
+    ASSERT_EQ(std::sscanf(report.c_str(), "reads %ld held %ld first %ld second %ld bad %ld", &reads,
+                          &held, &r1, &r2, &bad),
+              5)
+        << report;
+    EXPECT_EQ(bad, 0) << report;
+    EXPECT_GT(r1 + r2, 0) << report;
+    std::printf("kills %d, file changed %d times, loads after kills: %d old-record %d new-record; "
+                "reader: %s",
+                kRounds, changes, sawFirst, sawSecond, report.c_str());
+
+    // Nothing of a killed save stays in the way of the next one.
+    CWidgetConfig c;
+    faults::Apply(c, true);
+    EXPECT_EQ(c.SaveSettings(), 1);
+    EXPECT_EQ(ReadBytes(file), bytesSecond);
+}
+
+}  // namespace
