@@ -220,3 +220,43 @@ TEST(PhoneStart, ASecondPhoneOnTheSameRootEndsAndTouchesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// --seconds: runs that long, saves the screen, prints the file's path, exits 0; with a
+// display (here SDL's dummy driver, asked for by name) through the window's code too.
+TEST(PhoneStart, SecondsSavesAScreenshotAndPrintsItsPath) {
+    for (bool window : {false, true}) {
+        testenv::TempDeviceRoot root;
+        std::string app = (root.Path() / "app.sh").string();
+        std::ofstream(app) << "#!/bin/sh\nexec '" << SCREEN_TEST_APP << "' Seconds\n";
+        chmod(app.c_str(), 0755);
+        std::vector<std::string> argv = {LUMENFRAME_PHONE_EXE, "--device", root.Path().string(),
+                                         "--app", app, "--seconds", "2"};
+        const char* display = std::getenv("DISPLAY");
+        std::string savedDisplay = display ? display : "";
+        if (window) {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("DISPLAY", ":0", 1);
+        } else {
+            argv.push_back("--headless");
+        }
+        Child phone(argv, root.Path().string(), (root.Path() / "phone").string());
+        unsetenv("SDL_VIDEODRIVER");
+        if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+        else unsetenv("DISPLAY");
+        EXPECT_EQ(phone.Wait(60000), 0) << phone.Err();
+        std::string path = (root.Path() / ".emulator/shots/screen.png").string();
+        EXPECT_EQ(phone.Out(), path + "\n");
+        std::string png = ReadFile(path);
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        // 480 x 720: the phone's screen only, whatever shows beside it.
+        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\xE0\0\0\x02\xD0", 8));
+        if (window) {
+            EXPECT_EQ(phone.Err().find("no display"), std::string::npos) << phone.Err();
+        }
+    }
+}
+
+}  // namespace
