@@ -11,8 +11,9 @@
 // Returns 1 when closed with OK, 0 when it could not be shown. type and flags are unused.
 int MzMessageBoxEx(HWND owner, LPCWSTR text, LPCWSTR title, UINT type = 0, int flags = 0);
 
-// Height of the phone's status bar along the top of the screen (drawn by the shell, not
-// by the apps): windows that cover the work area leave it free.
+// Height of the phone's status bar along the top of the screen. The screen draws it (the
+// screen server shows clock and lock state there; the in-process screen of the tests
+// leaves it black), never an app: windows that cover the work area leave it free.
 constexpr int MZ_STATUS_BAR_HEIGHT = 30;
 
 // The screen's work area, in screen coordinates: the 480 x 720 screen less the status
