@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "emulator/toolkit/imaging/png_writer.h"
@@ -107,4 +109,23 @@ TEST(Text, ClipsToTheSurfaceClipAndCentresVertically) {
     // Vertically centred: no ink in the top and bottom 15 rows.
     EXPECT_EQ(InkIn(s, {0, 0, 100, 15}, 0), 0);
     EXPECT_EQ(InkIn(s, {0, 45, 100, 60}, 0), 0);
+}
+
+// Without a font covering Chinese, the first use says what to install, and drawing fails
+// instead of drawing empty boxes. Runs in a fresh process with fontconfig given no fonts.
+TEST(TextDeathTest, MissingFontIsASetupErrorNamingThePackage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string conf = testing::TempDir() + "/no-fonts.conf";
+    FILE* f = std::fopen(conf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<?xml version=\"1.0\"?><fontconfig></fontconfig>\n", f);
+    std::fclose(f);
+    EXPECT_EXIT(
+        {
+            setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+            Surface s(50, 20);
+            bool drew = emu::DrawText(s, {0, 0, 50, 20}, u"照片", {16, 0xFF000000});
+            std::exit(!emu::TextFontAvailable() && !drew ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "fonts-wqy-microhei");
 }
