@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "emulator/device/device_root.h"
@@ -51,18 +52,28 @@ std::unique_ptr<ScreenLink> ConnectScreenServer() {
     std::optional<std::string> root = DeviceRoot();
     if (!root) return nullptr;
     std::string error;
-    return ScreenClient::Connect(*root, &error);
+    bool refused = false;
+    auto client = ScreenClient::Connect(*root, &error, &refused);
+    // A phone that refuses this app (another user, another protocol) must not see it run
+    // on a screen of its own: the reason is on stderr, the app ends.
+    if (refused) std::exit(1);
+    return client;
 }
 
 std::unique_ptr<ScreenClient> ScreenClient::Connect(const std::string& deviceRoot,
-                                                    std::string* error) {
+                                                    std::string* error, bool* refused) {
+    if (refused) *refused = false;
     int fd = ConnectSocket(screenproto::SocketName(deviceRoot));
     if (fd < 0) {
         if (error) *error = "no screen server listens for this device root";
         return nullptr;
     }
     std::unique_ptr<ScreenClient> client(new ScreenClient(fd));
-    if (client->m_epoll < 0 || !client->Handshake(error)) return nullptr;
+    if (client->m_epoll < 0) return nullptr;
+    if (!client->Handshake(error)) {
+        if (refused) *refused = true;
+        return nullptr;
+    }
     return client;
 }
 

@@ -4,7 +4,8 @@
 // server's reply; events that arrive meanwhile are queued. EventFd() is readable while
 // events are queued or the socket has data, so a message loop that polls it misses
 // nothing. When the server goes away the app ends (SIGTERM to itself): an app has no life
-// without its phone's screen.
+// without its phone's screen. ConnectScreenServer (the toolkit's hook) ends an app that a
+// listening server refuses, with status 1, rather than let it run on a screen of its own.
 #pragma once
 
 #include <deque>
@@ -23,9 +24,10 @@ namespace emu {
 class ScreenClient : public ScreenLink {
 public:
     // Connects to the server of deviceRoot. Null when none listens, or when the server
-    // refuses this client (the reason goes to *error, and to stderr).
+    // refuses this client or does not answer (then *refused is set; the reason goes to
+    // *error, and to stderr).
     static std::unique_ptr<ScreenClient> Connect(const std::string& deviceRoot,
-                                                 std::string* error);
+                                                 std::string* error, bool* refused = nullptr);
     ~ScreenClient() override;
 
     uint32_t CreateWindow(const WindowDesc& desc) override;
