@@ -3,6 +3,21 @@
 #include <algorithm>
 
 namespace emu {
+namespace {
+
+// Window classes and titles match as the platform matches them: ASCII case aside.
+bool SameName(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 ScreenWindow* WindowStack::Create(ScreenWindow window) {
     window.id = m_nextId++;
@@ -78,8 +93,8 @@ bool WindowStack::BringToFront(uint32_t id) {
 ScreenWindow* WindowStack::Search(const std::u16string* className, const std::u16string* title) {
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
         ScreenWindow& w = **it;
-        if (className && w.className != *className) continue;
-        if (title && w.title != *title) continue;
+        if (className && !SameName(w.className, *className)) continue;
+        if (title && !SameName(w.title, *title)) continue;
         return &w;
     }
     return nullptr;

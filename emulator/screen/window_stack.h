@@ -28,7 +28,8 @@ public:
     // Brings the window and those it owns to the front. False when there is no such window.
     bool BringToFront(uint32_t id);
 
-    // First match front to back, hidden windows included; null arguments match any.
+    // First match front to back, hidden windows included; null arguments match any;
+    // names match without regard to ASCII case.
     ScreenWindow* Search(const std::u16string* className, const std::u16string* title);
     // The front-most visible window containing the screen point, or null.
     ScreenWindow* VisibleAt(int x, int y);

@@ -61,8 +61,9 @@ TEST_F(WindowStackTest, TouchTargetIsTheFrontVisibleWindowUnderThePoint) {
 TEST_F(WindowStackTest, SearchFindsHiddenWindowsByClassAndTitle) {
     Add(u"H", 1);
     uint32_t hidden = Add(u"CMainWnd", 2, 0, false);
-    std::u16string cls = u"CMainWnd", other = u"Nope";
+    std::u16string cls = u"CMainWnd", lower = u"cmainwnd", other = u"Nope";
     EXPECT_EQ(m_stack.Search(&cls, nullptr)->id, hidden);
+    EXPECT_EQ(m_stack.Search(&lower, nullptr)->id, hidden);
     EXPECT_EQ(m_stack.Search(&other, nullptr), nullptr);
     std::u16string title;  // windows made here have empty titles
     EXPECT_EQ(m_stack.Search(nullptr, &title)->className, u"CMainWnd");
