@@ -37,19 +37,29 @@ bool ControlTexts::Centre(const JsonValue* rect, int* x, int* y) {
     return true;
 }
 
-bool ControlTexts::FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y) {
+bool ControlTexts::Accept(const JsonValue* rect, int* x, int* y,
+                          const std::function<bool(int, int)>& reachable) {
+    int cx, cy;
+    if (!Centre(rect, &cx, &cy) || (reachable && !reachable(cx, cy))) return false;
+    *x = cx;
+    *y = cy;
+    return true;
+}
+
+bool ControlTexts::FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y,
+                              const std::function<bool(int, int)>& reachable) {
     if (!controls.IsArray()) return false;
     const auto& items = controls.Items();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const JsonValue& c = *it;
         if (!c.IsObject() || Hidden(c)) continue;
-        if (const JsonValue* kids = c.Get("controls"); kids && FindTarget(*kids, text, x, y))
+        if (const JsonValue* kids = c.Get("controls"); kids && FindTarget(*kids, text, x, y, reachable))
             return true;
         for (const char* key : {"parts", "items"})
             if (const JsonValue* rows = c.Get(key); rows && rows->IsArray())
                 for (const JsonValue& i : rows->Items())
                     if (const JsonValue* t = i.Get("text");
-                        t && t->IsString() && t->String() == text && Centre(i.Get("rect"), x, y))
+                        t && t->IsString() && t->String() == text && Accept(i.Get("rect"), x, y, reachable))
                         return true;
         const JsonValue* texts = c.Get("texts");
         if (!texts || !texts->IsArray()) continue;
@@ -62,9 +72,9 @@ bool ControlTexts::FindTarget(const JsonValue& controls, std::string_view text, 
             const JsonValue& t = texts->Items()[i];
             if (!t.IsString() || t.String() != text) continue;
             if (nParts > 0 && nTexts % nParts == 0 &&
-                Centre(parts->Items()[i / (nTexts / nParts)].Get("rect"), x, y))
+                Accept(parts->Items()[i / (nTexts / nParts)].Get("rect"), x, y, reachable))
                 return true;
-            if (Centre(c.Get("rect"), x, y)) return true;
+            if (Accept(c.Get("rect"), x, y, reachable)) return true;
         }
     }
     return false;

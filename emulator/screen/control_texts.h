@@ -6,6 +6,7 @@
 // array, so a later control lies in front of an earlier one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,14 @@ public:
     // group when the texts come in equal groups per part (a list's two texts per row);
     // else the control's rectangle. Controls later in the array
     // (and children) lie in front of earlier ones. False when nothing matches.
-    static bool FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y);
+    // `reachable`, when given, refuses places that something else covers.
+    static bool FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y,
+                           const std::function<bool(int x, int y)>& reachable = {});
 
 private:
     static bool Centre(const JsonValue* rect, int* x, int* y);
+    static bool Accept(const JsonValue* rect, int* x, int* y,
+                       const std::function<bool(int, int)>& reachable);
 };
 
 }  // namespace emu

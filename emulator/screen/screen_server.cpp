@@ -376,7 +376,12 @@ bool ScreenServer::FindTextTarget(std::string_view text, int* x, int* y) const {
     const auto& ws = m_stack.BackToFront();
     for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
         const ScreenWindow& w = **it;
-        if (w.visible && w.controls && ControlTexts::FindTarget(*w.controls, text, x, y)) return true;
+        // Only a place this window shows on top: a tap there must reach it.
+        auto reachable = [&](int px, int py) {
+            return m_stack.VisibleAt(px, py) == &w;
+        };
+        if (w.visible && w.controls && ControlTexts::FindTarget(*w.controls, text, x, y, reachable))
+            return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "emulator/screen/window_stack.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace emu {
 namespace {
@@ -100,14 +101,18 @@ ScreenWindow* WindowStack::Search(const std::u16string* className, const std::u1
     return nullptr;
 }
 
-ScreenWindow* WindowStack::VisibleAt(int x, int y) {
+const ScreenWindow* WindowStack::VisibleAt(int x, int y) const {
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-        ScreenWindow& w = **it;
+        const ScreenWindow& w = **it;
         if (w.visible && x >= w.rect.left && x < w.rect.right && y >= w.rect.top &&
             y < w.rect.bottom)
             return &w;
     }
     return nullptr;
+}
+
+ScreenWindow* WindowStack::VisibleAt(int x, int y) {
+    return const_cast<ScreenWindow*>(std::as_const(*this).VisibleAt(x, y));
 }
 
 ScreenWindow* WindowStack::FrontVisible() {

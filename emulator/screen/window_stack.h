@@ -33,6 +33,7 @@ public:
     ScreenWindow* Search(const std::u16string* className, const std::u16string* title);
     // The front-most visible window containing the screen point, or null.
     ScreenWindow* VisibleAt(int x, int y);
+    const ScreenWindow* VisibleAt(int x, int y) const;
     // The front-most visible window, or null.
     ScreenWindow* FrontVisible();
 

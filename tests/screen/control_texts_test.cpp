@@ -48,6 +48,17 @@ TEST(ControlTexts, FindsTheFrontMostPlaceOfAText) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "\\Disk\\b.jpg"), 1);
 }
 
+TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
+    auto tree = JsonValue::Parse(kTree);
+    ASSERT_TRUE(tree);
+    // The toolbar's copy is covered (say by a pop-up); the button's own is not.
+    auto reachable = [](int, int y) { return y < 600; };
+    int x = 0, y = 0;
+    ASSERT_TRUE(ControlTexts::FindTarget(*tree, "当前共有4 张", &x, &y, reachable));
+    EXPECT_EQ(y, 135);
+    EXPECT_FALSE(ControlTexts::FindTarget(*tree, "返回", &x, &y, reachable));
+}
+
 TEST(ControlTexts, MalformedTreesFindNothing) {
     for (const char* text : {"{}", "[1, 2]", R"([{"texts": "x"}])", R"([{"texts": ["x"], "rect": [1, 2]}])",
                              R"([{"texts": ["x"], "rect": [0, 0, 0, 10]}])"}) {
