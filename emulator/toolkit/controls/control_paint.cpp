@@ -25,6 +25,28 @@ void FillDisc(Surface& s, float cx, float cy, float radius, uint32_t argb) {
     }
 }
 
+void PaintCardShape(Surface& s, const RECT& r, int radius, uint32_t fill, uint32_t border, int borderWidth) {
+    if (RectEmpty(r)) return;
+    const RECT saved = s.Clip();
+    int band = std::max(radius, borderWidth);
+    // The rounded parts: the bands along the top and the bottom edge.
+    RECT top = {r.left, r.top, r.right, std::min(r.bottom, r.top + band)};
+    RECT bottom = {r.left, std::max(top.bottom, r.bottom - band), r.right, r.bottom};
+    RECT middle = {r.left, top.bottom, r.right, bottom.top};
+    for (const RECT& part : {top, bottom}) {
+        s.SetClip(RectIntersect(saved, part));
+        FillRoundRect(s, r, radius, fill);
+        if (borderWidth > 0) DrawRectOutline(s, r, borderWidth, radius, border);
+    }
+    s.SetClip(RectIntersect(saved, middle));
+    s.FillRect(middle, fill);
+    if (borderWidth > 0 && !RectEmpty(middle)) {
+        s.FillRect({middle.left, middle.top, middle.left + borderWidth, middle.bottom}, border);
+        s.FillRect({middle.right - borderWidth, middle.top, middle.right, middle.bottom}, border);
+    }
+    s.SetClip(saved);
+}
+
 void DrawChevronRight(Surface& s, float cx, float cy, float size, float width, uint32_t argb) {
     float half = size / 2, w = size * 0.3f;
     DrawLine(s, cx - w, cy - half, cx + w, cy, width, argb);

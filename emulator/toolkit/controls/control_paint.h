@@ -20,6 +20,10 @@ void FillDisc(Surface& s, float cx, float cy, float radius, uint32_t argb);
 // A ">" pointing right, centred on (cx, cy), `size` pixels tall.
 void DrawChevronRight(Surface& s, float cx, float cy, float size, float width, uint32_t argb);
 
+// A card: a rounded rectangle filled, with an outline `borderWidth` wide inside its edge
+// (none when 0). Only the corners and edges are anti-aliased pixel by pixel.
+void PaintCardShape(Surface& s, const RECT& r, int radius, uint32_t fill, uint32_t border, int borderWidth);
+
 // A 1-pixel horizontal line from x0 to x1 (exclusive), a separator.
 inline void DrawHLine(Surface& s, int x0, int x1, int y, uint32_t argb) { s.FillRect({x0, y, x1, y + 1}, argb); }
 

@@ -30,9 +30,9 @@ void PopupWnd::PaintWin(HDC hdc, RECT* prcWin, RECT* prcUpdate) {
 void PaintCard(Surface& s, const RECT& card) {
     // A soft shadow under the card, then the card.
     for (int i = 6; i >= 1; --i)
-        FillRoundRect(s, {card.left - i, card.top - i + 3, card.right + i, card.bottom + i + 3}, 16 + i,
-                      0x08000000);
-    FillRoundRect(s, card, 16, style::kCardBack);
+        PaintCardShape(s, {card.left - i, card.top - i + 3, card.right + i, card.bottom + i + 3}, 16 + i,
+                       0x08000000, 0, 0);
+    PaintCardShape(s, card, 16, style::kCardBack, 0, 0);
 }
 
 }  // namespace emu

@@ -92,8 +92,8 @@ public:
             uint32_t back = k.code == kDone ? (down ? style::kAccentPressed : style::kAccent)
                             : function    ? (down ? style::kKeyBack : style::kKeyFunctionBack)
                                           : (down ? style::kKeyFunctionBack : style::kKeyBack);
-            FillRoundRect(s, {r.left, r.top + 1, r.right, r.bottom + 1}, 8, style::kKeyShadow);
-            FillRoundRect(s, r, 8, back);
+            PaintCardShape(s, {r.left, r.top + 1, r.right, r.bottom + 1}, 8, style::kKeyShadow, 0, 0);
+            PaintCardShape(s, r, 8, back, 0, 0);
             if (k.code == kBack) {
                 PaintBackspace(s, r);
             } else {

@@ -61,8 +61,7 @@ void UiButtonEx::PaintWin(HDC hdcDst, RECT* prcWin) {
     bool enabled = IsEnable();
     uint32_t back = m_p->pressed ? emu::style::kPressedBack : emu::style::kCardBack;
     if (m_p->type == MZC_BUTTON_LIST_ARROW) {
-        emu::FillRoundRect(s, r, emu::style::kCornerRadius, back);
-        emu::DrawRectOutline(s, r, 1, emu::style::kCornerRadius, emu::style::kCardBorder);
+        emu::PaintCardShape(s, r, emu::style::kCornerRadius, back, emu::style::kCardBorder, 1);
         int left = r.left + 16;
         if (m_p->showImage1 && m_p->image1 && m_p->image1->GetImageWidth() > 0) {
             int side = (r.bottom - r.top) - 20;
@@ -86,7 +85,7 @@ void UiButtonEx::PaintWin(HDC hdcDst, RECT* prcWin) {
     }
     // A push button: accent fill, white text, the second line smaller under it.
     uint32_t fill = !enabled ? emu::style::kDisabled : m_p->pressed ? emu::style::kAccentPressed : emu::style::kAccent;
-    emu::FillRoundRect(s, r, emu::style::kCornerRadius, fill);
+    emu::PaintCardShape(s, r, emu::style::kCornerRadius, fill, 0, 0);
     if (m_p->text3.empty()) {
         emu::DrawLabel(s, r, text, emu::style::kTextSize, 0xFFFFFFFF, emu::TextAlign::Center);
     } else {

@@ -105,9 +105,8 @@ void UiSingleLineEdit::PaintWin(HDC hdcDst, RECT* prcWin) {
     Surface& s = *hdcDst;
     const RECT& r = *prcWin;
     bool focused = IsFocused();
-    emu::FillRoundRect(s, r, emu::style::kCornerRadius, emu::style::kCardBack);
-    emu::DrawRectOutline(s, r, focused ? 2 : 1, emu::style::kCornerRadius,
-                         focused ? emu::style::kAccent : emu::style::kCardBorder);
+    emu::PaintCardShape(s, r, emu::style::kCornerRadius, emu::style::kCardBack,
+                        focused ? emu::style::kAccent : emu::style::kCardBorder, focused ? 2 : 1);
     if (!m_p->tip2.empty() && m_p->leftInvalid > 0) {
         RECT lr = {r.left + kPadding, r.top, r.left + m_p->leftInvalid - 8, r.bottom};
         emu::DrawLabel(s, lr, m_p->tip2, std::min(m_p->textSize, emu::style::kTextSize), emu::style::kTextLabel,
