@@ -203,10 +203,22 @@ Surface AssetPainter::Landscape(int width, int height, Look look, uint32_t seed)
         }
     }
     if (p.trees) {
-        // Pines along the near ridge, larger in front.
+        // Pines along the near ridge, larger in front; the far ones first, so that the
+        // near ones stand before them.
+        struct Pine {
+            int cx;
+            float base;
+            int t;
+        };
+        std::vector<Pine> pines;
         for (int t = 0; t < width / 9; ++t) {
             int cx = int(Hash(t, 1, seed) % uint32_t(width));
-            float base = ridgeY[2][size_t(cx)] + float(Hash(t, 2, seed) % uint32_t(std::max(1, int(h * 0.2f))));
+            pines.push_back({cx, ridgeY[2][size_t(cx)] + float(Hash(t, 2, seed) % uint32_t(std::max(1, int(h * 0.2f)))), t});
+        }
+        std::sort(pines.begin(), pines.end(), [](const Pine& a, const Pine& b) { return a.base < b.base; });
+        for (const Pine& pine : pines) {
+            int cx = pine.cx, t = pine.t;
+            float base = pine.base;
             float th = h * (0.08f + 0.08f * (base / h));
             float tw = th * 0.35f;
             Rgb col = Scale({26, 64, 36}, 0.8f + Rand01(t, 3, seed) * 0.4f);
