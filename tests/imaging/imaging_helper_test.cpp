@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "tests/common/test_env.h"
 #include "tests/imaging/imaging_fixture.h"
 
 using testimg::Bytes;
@@ -312,4 +313,16 @@ TEST_F(ImagingTest, EagerLoadDecodesAtOnce) {
     EXPECT_EQ(Load(image, Write("eager.jpg", broken), true, false, true), 0);
     EXPECT_EQ(Load(image, Write("good.jpg", jpeg), true, false, true), 1);
     EXPECT_NE(image.GetDC(), nullptr);
+}
+
+// Device paths go through the device root, matched without regard to ASCII case.
+TEST(ImagingDevicePath, LoadsThroughTheDeviceRoot) {
+    testenv::TempDeviceRoot root;
+    testimg::WriteFile(root.Host("widgets/photo/bg.png"),
+                       testimg::MakePng(30, 20, [](int, int) { return 0xFF00FF00u; }));
+    ImagingHelper image;
+    ASSERT_EQ(image.LoadImageW(u"\\widgets\\photo\\BG.PNG", true, true, true), 1);
+    EXPECT_EQ(image.GetImageWidth(), 30);
+    EXPECT_EQ(image.LoadImageW(u"\\widgets\\photo\\missing.png", true, true, true), 0);
+    EXPECT_EQ(image.LoadImageW(u"widgets\\photo\\bg.png", true, true, true), 0);  // not absolute
 }
