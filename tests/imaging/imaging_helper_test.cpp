@@ -326,3 +326,21 @@ TEST(ImagingDevicePath, LoadsThroughTheDeviceRoot) {
     EXPECT_EQ(image.LoadImageW(u"\\widgets\\photo\\missing.png", true, true, true), 0);
     EXPECT_EQ(image.LoadImageW(u"widgets\\photo\\bg.png", true, true, true), 0);  // not absolute
 }
+
+// Drawing honours the surface's clip; the part inside is the same as an unclipped draw.
+TEST_F(ImagingTest, DrawHonoursTheClip) {
+    ImagingHelper image;
+    ASSERT_EQ(LoadBytes(image, testimg::MakePng(64, 48, [](int x, int y) {
+                  return 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5);
+              })), 1);
+    Surface whole(100, 80), clipped(100, 80);
+    RECT r = {5, 5, 95, 75};
+    ASSERT_EQ(image.Draw(&whole, &r, true, false), 1);
+    clipped.SetClip({30, 20, 60, 50});
+    ASSERT_EQ(image.Draw(&clipped, &r, true, false), 1);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool inside = x >= 30 && x < 60 && y >= 20 && y < 50;
+            ASSERT_EQ(clipped.Pixel(x, y), inside ? whole.Pixel(x, y) : 0u) << x << "," << y;
+        }
+}
