@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +46,8 @@ public:
         m_pid = fork();
         if (m_pid == 0) {
             setpgid(0, 0);
+            // A test that dies on the spot takes its phone along.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             setenv("LUMENFRAME_DEVICE_ROOT", root.c_str(), 1);
             int o = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
