@@ -1,5 +1,4 @@
 // WebP (libwebp, scaled while decoding) and HEIF (libheif) decoders, and the dispatch.
-#include <libheif/heif.h>
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "emulator/toolkit/imaging/bmp_reader.h"
 #include "emulator/toolkit/imaging/decoders.h"
+#include "emulator/toolkit/imaging/heif_library.h"
 #include "emulator/toolkit/imaging/image_limits.h"
 #include "emulator/toolkit/imaging/pixel_ops.h"
 #include "platform/toolkit/surface.h"
@@ -42,22 +42,24 @@ bool DecodeWebP(const uint8_t* data, size_t size, int targetW, int targetH, Surf
 }
 
 bool DecodeHeif(const uint8_t* data, size_t size, Surface* out) {
-    heif_context* ctx = heif_context_alloc();
+    const HeifLibrary* heif = Heif();
+    if (!heif) return false;
+    heif_context* ctx = heif->context_alloc();
     if (!ctx) return false;
     bool ok = false;
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
-    heif_decoding_options* options = heif_decoding_options_alloc();
-    if (options && heif_context_read_from_memory_without_copy(ctx, data, size, nullptr).code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
-        PixelCountAllowed(heif_image_handle_get_ispe_width(handle),
-                          heif_image_handle_get_ispe_height(handle)) &&
-        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                          options).code == heif_error_Ok) {
-        const int w = heif_image_get_width(image, heif_channel_interleaved);
-        const int h = heif_image_get_height(image, heif_channel_interleaved);
+    heif_decoding_options* options = heif->decoding_options_alloc();
+    if (options &&
+        heif->context_read_from_memory_without_copy(ctx, data, size, nullptr).code == heif_error_Ok &&
+        heif->context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
+        PixelCountAllowed(heif->image_handle_get_width(handle), heif->image_handle_get_height(handle)) &&
+        heif->decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                           options).code == heif_error_Ok) {
+        const int w = heif->image_get_width(image, heif_channel_interleaved);
+        const int h = heif->image_get_height(image, heif_channel_interleaved);
         int stride = 0;
-        const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const uint8_t* plane = heif->image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         if (plane && w > 0 && h > 0 && out->Resize(w, h)) {
             for (int y = 0; y < h; ++y) {
                 const uint8_t* in = plane + static_cast<ptrdiff_t>(y) * stride;
@@ -69,10 +71,10 @@ bool DecodeHeif(const uint8_t* data, size_t size, Surface* out) {
             ok = true;
         }
     }
-    if (image) heif_image_release(image);
-    if (handle) heif_image_handle_release(handle);
-    if (options) heif_decoding_options_free(options);
-    heif_context_free(ctx);
+    if (image) heif->image_release(image);
+    if (handle) heif->image_handle_release(handle);
+    if (options) heif->decoding_options_free(options);
+    heif->context_free(ctx);
     if (!ok) out->Resize(0, 0);
     return ok;
 }

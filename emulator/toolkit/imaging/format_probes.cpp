@@ -1,10 +1,10 @@
 // Structure checks of PNG, GIF, WebP and HEIF (JPEG's are in jpeg_probe.cpp).
-#include <libheif/heif.h>
 #include <webp/decode.h>
 #include <zlib.h>
 
 #include <cstring>
 
+#include "emulator/toolkit/imaging/heif_library.h"
 #include "emulator/toolkit/imaging/image_limits.h"
 #include "emulator/toolkit/imaging/image_probe.h"
 
@@ -170,30 +170,31 @@ bool ProbeWebP(const uint8_t* data, size_t size, ImageInfo* info) {
 
 bool ProbeHeif(const uint8_t* data, size_t size, ImageInfo* info) {
     *info = ImageInfo();
-    heif_filetype_result type = heif_check_filetype(data, static_cast<int>(size < 64 ? size : 64));
-    if (type != heif_filetype_yes_supported) return false;
-    if (!heif_have_decoder_for_format(heif_compression_HEVC) &&
-        !heif_have_decoder_for_format(heif_compression_AV1))
+    const HeifLibrary* heif = Heif();
+    if (!heif) return false;
+    const int head = static_cast<int>(size < 64 ? size : 64);
+    if (heif->check_filetype(data, head) != heif_filetype_yes_supported) return false;
+    if (!heif->have_decoder_for_format(heif_compression_HEVC) &&
+        !heif->have_decoder_for_format(heif_compression_AV1))
         return false;
-    heif_context* ctx = heif_context_alloc();
+    heif_context* ctx = heif->context_alloc();
     if (!ctx) return false;
     bool ok = false;
     heif_image_handle* handle = nullptr;
-    if (heif_context_read_from_memory_without_copy(ctx, data, size, nullptr).code ==
-            heif_error_Ok &&
-        heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
-        const int w = heif_image_handle_get_width(handle);
-        const int h = heif_image_handle_get_height(handle);
+    if (heif->context_read_from_memory_without_copy(ctx, data, size, nullptr).code == heif_error_Ok &&
+        heif->context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
+        const int w = heif->image_handle_get_width(handle);
+        const int h = heif->image_handle_get_height(handle);
         if (w > 0 && h > 0 && PixelCountAllowed(w, h)) {
             info->width = w;
             info->height = h;
-            info->hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
+            info->hasAlpha = heif->image_handle_has_alpha_channel(handle) != 0;
             info->format = ImageFormat::Heif;
             ok = true;
         }
-        heif_image_handle_release(handle);
+        heif->image_handle_release(handle);
     }
-    heif_context_free(ctx);
+    heif->context_free(ctx);
     return ok;
 }
 

@@ -1,0 +1,32 @@
+// libheif, loaded on the first HEIF file rather than at every process start: its plugins
+// (HEVC and AV1 codecs) cost each app about 5 ms to initialise, and few photos are HEIF.
+#pragma once
+
+#include <libheif/heif.h>
+
+namespace emu {
+
+struct HeifLibrary {
+    decltype(&heif_check_filetype) check_filetype;
+    decltype(&heif_have_decoder_for_format) have_decoder_for_format;
+    decltype(&heif_context_alloc) context_alloc;
+    decltype(&heif_context_free) context_free;
+    decltype(&heif_context_read_from_memory_without_copy) context_read_from_memory_without_copy;
+    decltype(&heif_context_get_primary_image_handle) context_get_primary_image_handle;
+    decltype(&heif_image_handle_get_width) image_handle_get_width;
+    decltype(&heif_image_handle_get_height) image_handle_get_height;
+    decltype(&heif_image_handle_has_alpha_channel) image_handle_has_alpha_channel;
+    decltype(&heif_image_handle_release) image_handle_release;
+    decltype(&heif_decoding_options_alloc) decoding_options_alloc;
+    decltype(&heif_decoding_options_free) decoding_options_free;
+    decltype(&heif_decode_image) decode_image;
+    decltype(&heif_image_get_width) image_get_width;
+    decltype(&heif_image_get_height) image_get_height;
+    decltype(&heif_image_get_plane_readonly) image_get_plane_readonly;
+    decltype(&heif_image_release) image_release;
+};
+
+// The library, loaded once (thread-safe); null when it is not installed or incomplete.
+const HeifLibrary* Heif();
+
+}  // namespace emu
