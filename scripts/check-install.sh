@@ -2,7 +2,9 @@
 # Checks that `cmake --install` gives a working emulator and device image: configures a
 # fresh build, installs it into a temporary prefix, hides the build tree, runs the
 # installed `lumenframe-phone --headless --seconds 3` on a fresh device root and checks
-# that it exits 0, warns of nothing, wrote its screenshot and set up the widget folder.
+# that it exits 0, warns of nothing, wrote its screenshot and set up the widget folder;
+# then runs a short script there that reaches every deliverable. Last, it reports
+# (without failing) whether an install into another prefix than the configured one runs.
 #
 # Usage: scripts/check-install.sh [BUILD_DIR]   (default: build/check-install, remade)
 #   JOBS=N   parallel build jobs (default 8)
@@ -39,6 +41,9 @@ echo "== install"
 cmake --install "$build" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; echo "cmake --install failed" >&2; exit 1; }
 sed -n 's/^-- Installing: //p' "$work/install.log" | sed "s|^$prefix/|  |"
+other=$work/elsewhere
+relocated=0
+cmake --install "$build" --prefix "$other" >"$work/install2.log" 2>&1 && relocated=1
 
 # Whatever the installed files need must come from the prefix or the system, never from
 # the build tree: hide it while the installed phone runs.
@@ -101,6 +106,86 @@ if [ -x "$phone" ]; then
     [ -s "$device/$f" ] || fail "the device image lacks $f"
   done
   [ -n "$(ls "$device/Disk/photo" 2>/dev/null)" ] || fail "the device image has no sample photos"
+
+  # The deliverables as the device runs them: the home screen hosts the widget, whose
+  # corner starts the settings program; its list opens the file browser; its preview
+  # loads the widget library.
+  echo "== run the deliverables from the device root (script)"
+  cat >"$work/check.lfs" <<SCRIPT
+wait 1500
+dump $work/home.json
+dbltap 48 70
+waitfor 照片插件配置 30000
+wait 500
+taptext 图片列表--->
+waitfor 添加 10000
+wait 500
+taptext 添加
+waitfor 取消 15000
+wait 500
+dump $work/browser.json
+taptext 取消
+waitfor 添加 10000
+wait 500
+taptext 返回
+waitfor 预览 10000
+wait 500
+taptext 预览
+waitfor 返回 20000
+wait 1500
+dump $work/preview.json
+taptext 返回
+waitfor 预览 10000
+wait 500
+taptext 退出
+wait 1500
+quit
+SCRIPT
+  set +e
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 "$phone" --headless \
+    --device "$device" --script "$work/check.lfs" >"$work/script.out" 2>&1)
+  status=$?
+  set -e
+  sed 's/^/  /' "$work/script.out"
+  if [ $status -ne 0 ]; then
+    fail "the scripted run from the prefix ended with status $status"
+  else
+    python3 - "$work" <<'PY' || fail "the scripted run did not show every deliverable (above)"
+import json, sys
+work = sys.argv[1]
+def windows(name):
+    return json.load(open("%s/%s.json" % (work, name)))["windows"]
+def has(name, cls, control=None):
+    for w in windows(name):
+        if w["class"] == cls and (control is None or any(c["type"] == control for c in w["controls"])):
+            return True
+    print("  %s: no %s window%s" % (name, cls, " holding a " + control if control else ""))
+    return False
+ok = has("home", "CHomeWnd", "CPictureWidget")
+ok &= has("browser", "FileBrowserWnd")
+ok &= has("preview", "CMainWnd", "CPictureWidget")
+print("  home screen with the widget, settings program, file browser, preview: %s" % ("seen" if ok else "NOT all seen"))
+sys.exit(0 if ok else 1)
+PY
+  fi
+fi
+
+# `cmake --install --prefix` into another folder than the configured one: the RUNPATHs
+# are absolute, so this only tells whether such a copy still runs.
+echo "== relocated install (--prefix other than the configured one)"
+if [ "$relocated" = 1 ]; then
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 180 "$other/bin/lumenframe-phone" --headless \
+    --seconds 3 --device "$work/device2" >"$work/phone2.out" 2>&1
+  status=$?
+  set -e
+  if [ $status -eq 0 ]; then
+    echo "  runs"
+  else
+    echo "  NOTE: does not run (status $status): $(head -1 "$work/phone2.out")"
+  fi
+else
+  echo "  NOTE: cmake --install --prefix failed: $(tail -1 "$work/install2.log")"
 fi
 
 echo

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -73,8 +74,12 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
 
     // The two byte images the saves alternate between, made the way the saver makes them
     // (one document edited in turn, so both hold the same lines in the same order).
+    // The time of one pair of saves sets how long the saver runs before a kill, so that the
+    // kills fall all over the saves in any build.
     std::string bytesFirst, bytesSecond;
-    {
+    double pairUs = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         CWidgetConfig c;
         faults::Apply(c, true);
         ASSERT_EQ(c.SaveSettings(), 1);
@@ -82,6 +87,8 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
         faults::Apply(c, false);
         ASSERT_EQ(c.SaveSettings(), 1);
         bytesFirst = ReadBytes(file);
+        pairUs = std::max(pairUs, std::chrono::duration<double, std::micro>(
+                                      std::chrono::steady_clock::now() - start).count());
     }
     ASSERT_NE(bytesFirst, bytesSecond);
 
@@ -90,7 +97,8 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
     ASSERT_GT(reader, 0);
 
     std::mt19937 rng(20261218);
-    std::uniform_int_distribution<int> pause(0, 8000);  // microseconds of saving before the kill
+    // Microseconds of saving before the kill: up to about two pairs of saves.
+    std::uniform_int_distribution<int> pause(0, static_cast<int>(2 * pairUs) + 1000);
     std::string last = bytesFirst;
     int changes = 0, sawFirst = 0, sawSecond = 0;
     constexpr int kRounds = 120;
@@ -146,9 +154,9 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
         << report;
     EXPECT_EQ(bad, 0) << report;
     EXPECT_GT(r1 + r2, 0) << report;
-    std::printf("kills %d, file changed %d times, loads after kills: %d old-record %d new-record; "
-                "reader: %s",
-                kRounds, changes, sawFirst, sawSecond, report.c_str());
+    std::printf("kills %d within %.0f us of saving, file changed %d times, loads after kills: %d "
+                "old-record %d new-record; reader: %s",
+                kRounds, 2 * pairUs + 1000, changes, sawFirst, sawSecond, report.c_str());
 
     // Nothing of a killed save stays in the way of the next one.
     CWidgetConfig c;
