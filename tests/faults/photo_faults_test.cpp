@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "emulator/shell/widget_host/widget_host_piece.h"
@@ -55,6 +56,9 @@ struct PhotoFault {
     RECT fitted;      // where the new photo goes in the picture area (unused for kBackground)
     int tolerance;
 };
+
+// Named in test listings by its name alone.
+void PrintTo(const PhotoFault& f, std::ostream* os) { *os << f.name; }
 
 const PhotoFault kFaults[] = {
     {"garbage_after_signature",
