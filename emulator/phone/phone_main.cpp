@@ -2,6 +2,7 @@
 // server and the home screen, and ends them all when it ends.
 //
 //   lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N] [--app PROGRAM]
+//                    [--modem DEVICE]
 
 #include <unistd.h>
 
@@ -29,7 +30,9 @@ void Usage(FILE* to) {
                  "  --script FILE   run an automation script, then end with its status\n"
                  "  --seconds N     run N seconds, save a screenshot, print its path\n"
                  "  --app PROGRAM   start PROGRAM instead of the home screen (tests)\n"
-                 "  --no-home       start no app (the phone is driven from outside)\n");
+                 "  --no-home       start no app (the phone is driven from outside)\n"
+                 "  --modem DEVICE  a real serial device (e.g. /dev/ttyUSB0) as COM9: instead of\n"
+                 "                  the emulated modem\n");
 }
 
 std::string DefaultDeviceRoot() {
@@ -63,7 +66,7 @@ std::string Find(const std::string& name) {
 
 int main(int argc, char** argv) {
     std::string device = DefaultDeviceRoot();
-    std::string scriptPath, app;
+    std::string scriptPath, app, modem;
     bool headless = false, noHome = false;
     int seconds = 0;
     for (int i = 1; i < argc; ++i) {
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
         else if (a == "--script") scriptPath = value();
         else if (a == "--app") app = value();
         else if (a == "--no-home") noHome = true;
+        else if (a == "--modem") modem = value();
         else if (a == "--seconds") {
             std::string v = value();
             char* end = nullptr;
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
 
     emu::PhoneOptions opt;
     opt.deviceRoot = root.string();
+    opt.modemDevice = modem;
     if (!scriptPath.empty()) {
         std::string error;
         opt.script = emu::Script::Load(fs::absolute(scriptPath).string(), &error);

@@ -79,7 +79,20 @@ bool Phone::Start(std::string* error) {
         m_socketQueue.push_back({client, request, std::move(*cmd)});
     };
 
-    if (!m_modem.Open(*state + "/modem.log", error)) return false;
+    if (!m_opt.modemDevice.empty()) {
+        // A real modem answers on COM9:; the emulated one stays closed.
+        if (access(m_opt.modemDevice.c_str(), R_OK | W_OK) != 0) {
+            *error = "cannot use " + m_opt.modemDevice + " as the modem: " + std::strerror(errno);
+            return false;
+        }
+        if (!SetSerialPortPath(u"COM9:", m_opt.modemDevice)) {
+            *error = "cannot publish " + m_opt.modemDevice + " as COM9:";
+            return false;
+        }
+        m_status.modem.push_back("COM9: " + m_opt.modemDevice);
+    } else if (!m_modem.Open(*state + "/modem.log", error)) {
+        return false;
+    }
     m_modem.onLine = [this](const std::string& line) {
         m_status.modem.push_back(line);
         while (m_status.modem.size() > 8) m_status.modem.pop_front();
@@ -90,7 +103,7 @@ bool Phone::Start(std::string* error) {
         std::printf("lumenframe-phone: dialled %s\n", number.c_str());
         std::fflush(stdout);
     };
-    if (!SetSerialPortPath(u"COM9:", m_modem.PortPath())) {
+    if (m_opt.modemDevice.empty() && !SetSerialPortPath(u"COM9:", m_modem.PortPath())) {
         *error = "cannot publish the modem as COM9:";
         return false;
     }
@@ -246,7 +259,7 @@ void Phone::Loop() {
         uint64_t now = NowMs();
         fds.clear();
         m_server.AddPollFds(fds);
-        fds.push_back({m_modem.Fd(), POLLIN, 0});
+        fds.push_back({m_modem.Fd(), POLLIN, 0});  // -1 (ignored by poll) with a real modem
         int timeout = m_backend->IsHeadless() ? 100 : 15;
         if (m_automation->Busy())
             timeout = int(std::clamp<int64_t>(int64_t(m_automation->WakeAt()) - int64_t(now), 0, timeout));

@@ -29,6 +29,7 @@ struct PhoneOptions {
     int seconds = 0;                  // > 0: run that long, then save a screenshot
     int shotEverySeconds = 0;         // > 0: save a screenshot that often
     std::vector<std::string> app;     // program and arguments to start; empty for none
+    std::string modemDevice;          // a real serial device for COM9:; empty: the emulated modem
     // Prepares the device root once the phone holds its socket (so that a second phone on
     // the same root touches nothing). False stops the start; the reason goes to *error.
     std::function<bool(std::string* error)> prepare;

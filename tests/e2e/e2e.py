@@ -77,7 +77,7 @@ class Phone:
         p = self.path(".emulator", "modem.log")
         return open(p, "rb").read() if os.path.exists(p) else b""
 
-    def run(self, script, expect_ok=True, timeout=240):
+    def run(self, script, expect_ok=True, timeout=240, extra_args=()):
         """Runs the phone with the script; returns (status, output)."""
         self.runs += 1
         name = "run%d" % self.runs
@@ -88,7 +88,8 @@ class Phone:
         env["LUMENFRAME_RANDOM_SEED"] = str(SEED)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        proc = subprocess.run([self.phone, "--device", self.root, "--headless", "--script", script_path],
+        proc = subprocess.run([self.phone, "--device", self.root, "--headless", "--script", script_path,
+                               *extra_args],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=timeout)
         out = proc.stdout.decode("utf-8", "replace")
         if expect_ok and proc.returncode != 0:
@@ -261,6 +262,29 @@ def scenario_rotation(p):
     check(crop("d1.png") != crop("e0.png"), "picture did not change after opening the gate")
 
 
+def scenario_real_modem(p):
+    """--modem points COM9: at a serial device of the host: the dial goes there."""
+    import tty
+    p.setup()
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "12345")])))
+    master, slave = os.openpty()
+    tty.setraw(master)
+    try:
+        cx, cy = widget_centre(2, 2)
+        p.run("wait 1500\nhold %d %d 900\nwait 1500\nquit\n" % (cx, cy),
+              extra_args=("--modem", os.ttyname(slave)))
+        os.set_blocking(master, False)
+        try:
+            got = os.read(master, 4096)
+        except BlockingIOError:
+            got = b""
+    finally:
+        os.close(master)
+        os.close(slave)
+    check(got == b"ATD12345;\r\n", "the serial device received %r" % got)
+    check(p.modem_log() == b"", "the emulated modem answered too: %r" % p.modem_log())
+
+
 def _foreign_file_cycle(p, data, expect_kept):
     p.write_settings(data)
     script = "wait 1500\ndump home.json\n"
@@ -343,6 +367,7 @@ SCENARIOS = {
     "second_instance": scenario_second_instance,
     "rotation": scenario_rotation,
     "foreign_files": scenario_foreign_files,
+    "real_modem": scenario_real_modem,
 }
 
 
