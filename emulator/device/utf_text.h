@@ -11,6 +11,8 @@ namespace emu {
 
 // nullopt when the text holds a lone surrogate.
 std::optional<std::string> ToUtf8(std::u16string_view text);
+// The same, with a lone surrogate written as U+FFFD (for display and logs).
+std::string ToUtf8Lossy(std::u16string_view text);
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string ToUtf16(std::string_view text);
 
