@@ -174,11 +174,14 @@ fi
 # are absolute, so this only tells whether such a copy still runs.
 echo "== relocated install (--prefix other than the configured one)"
 if [ "$relocated" = 1 ]; then
+  # The configured prefix out of the way, so that nothing is found there.
+  mv "$prefix" "$prefix.away"
   set +e
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 180 "$other/bin/lumenframe-phone" --headless \
     --seconds 3 --device "$work/device2" >"$work/phone2.out" 2>&1
   status=$?
   set -e
+  mv "$prefix.away" "$prefix"
   if [ $status -eq 0 ]; then
     echo "  runs"
   else

@@ -1,0 +1,115 @@
+// The real settings program on a headless phone: a field changed, the preview tapped
+// (which saves the form), and the program killed with SIGKILL at a random moment around
+// that save. The file is always, byte for byte, the old settings or the new ones; a new
+// start of the program is never blocked by the killed one; and the phone drops the
+// killed program's windows.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tests/faults/fault_settings.h"
+#include "tests/screen/phone_harness.h"
+
+namespace {
+
+using screentest::Child;
+using screentest::PhoneHarness;
+
+TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
+    PhoneHarness phone;  // no home screen: only the settings program on the screen
+    ASSERT_TRUE(phone.Connect());
+    const std::filesystem::path root = phone.Root();
+    const std::string program = (root / "widgets/photo/config.exe").string();
+    // The phone installs the program when it starts.
+    for (int i = 0; i < 300 && !std::filesystem::exists(program); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(program));
+
+    // Values the form accepts, so that the preview saves, and many pictures, so that the
+    // save lasts; written in the program's own form, so that its save of the same values
+    // gives the same bytes.
+    const faults::Snapshot many = faults::Record(true);
+    const std::filesystem::path file = root / "widgets/photo/config.ini";
+    auto save = [&](int border) {
+        std::filesystem::remove(file);
+        CWidgetConfig c;
+        faults::Apply(c, true);
+        c.cellsAcross = 2;
+        c.cellsDown = 2;
+        c.borderWidth = border;
+        c.switchPeriod = 10;
+        EXPECT_EQ(c.SaveSettings(), 1);
+        return screentest::ReadFile(file.string());
+    };
+    const std::string bytes7 = save(7);
+    const std::string bytes4 = save(4);  // the file the first round starts from
+
+    std::mt19937 rng(1218);
+    constexpr int kRounds = 12;
+    // Round 0 waits for the preview to show before the kill and measures how long that
+    // takes; the other rounds kill at a random moment within that time.
+    double previewMs = 0;
+    int saved = 0, midSave = 0;
+    std::string before = bytes4;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::filesystem::remove(root / "widgets/photo/config.ini.tmp");
+        Child config({program}, root.string(), phone.Out("config" + std::to_string(round)));
+        ASSERT_TRUE(phone.WaitFor("照片插件配置", 60000)) << config.Err();
+        // The border field gets the value the file does not hold; the preview saves it.
+        const int border = before == bytes4 ? 7 : 4;
+        const std::string& made = border == 4 ? bytes4 : bytes7;
+        ASSERT_TRUE(phone.Command("tap 300 222"));
+        ASSERT_TRUE(phone.Command("wait 400"));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(phone.Command("key backspace"));
+        ASSERT_TRUE(phone.Command("type " + std::to_string(border)));
+        ASSERT_TRUE(phone.Command("wait 200"));
+        ASSERT_TRUE(phone.Command("taptext 预览"));
+        if (round == 0) {
+            const auto tapped = std::chrono::steady_clock::now();
+            ASSERT_TRUE(phone.WaitFor("返回", 60000));
+            previewMs = std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - tapped).count();
+        } else {
+            std::uniform_int_distribution<int> pause(0, static_cast<int>(previewMs) + 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
+        }
+        ASSERT_EQ(kill(config.Pid(), SIGKILL), 0);
+        EXPECT_EQ(config.Wait(30000), 128 + SIGKILL);
+
+        midSave += std::filesystem::exists(root / "widgets/photo/config.ini.tmp");
+        const std::string now = screentest::ReadFile(file.string());
+        ASSERT_TRUE(now == bytes4 || now == bytes7)
+            << "neither save: " << now.size() << " bytes, the saves have " << bytes4.size();
+        if (round == 0) {
+            ASSERT_TRUE(now == made) << "the preview showed, but the save is not there";
+        }
+        saved += now == made;
+        before = now;
+        CWidgetConfig loaded;
+        const faults::Snapshot got = faults::Take(loaded);
+        EXPECT_EQ(got.paths, many.paths);
+        EXPECT_TRUE(got.border == 4 || got.border == 7) << got.border;
+
+        // The killed program's windows go with it.
+        bool gone = false;
+        for (int i = 0; i < 500 && !gone; ++i) {
+            std::optional<emu::JsonValue> dump = phone.Dump();
+            ASSERT_TRUE(dump.has_value());
+            gone = screentest::WindowClasses(*dump).empty();
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(gone) << "a window of the killed program is still on the screen";
+    }
+    std::printf("settings program killed %d times within %.0f ms of tapping 预览: %d after its "
+                "save, %d inside it (its temporary file left behind), the rest before it\n",
+                kRounds, previewMs + 10, saved, midSave);
+}
+
+}  // namespace
