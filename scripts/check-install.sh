@@ -3,8 +3,8 @@
 # fresh build, installs it into a temporary prefix, hides the build tree, runs the
 # installed `lumenframe-phone --headless --seconds 3` on a fresh device root and checks
 # that it exits 0, warns of nothing, wrote its screenshot and set up the widget folder;
-# then runs a short script there that reaches every deliverable. Last, it reports
-# (without failing) whether an install into another prefix than the configured one runs.
+# then runs a short script there that reaches every deliverable. Last, it runs the same
+# script from a second install into another prefix, with the first one moved away.
 #
 # Usage: scripts/check-install.sh [BUILD_DIR]   (default: build/check-install, remade)
 #   JOBS=N   parallel build jobs (default 8)
@@ -170,25 +170,25 @@ PY
   fi
 fi
 
-# `cmake --install --prefix` into another folder than the configured one: the RUNPATHs
-# are absolute, so this only tells whether such a copy still runs.
+# `cmake --install --prefix` into another folder than the configured one must run too:
+# the same script, with the configured prefix out of the way so nothing is found there.
 echo "== relocated install (--prefix other than the configured one)"
 if [ "$relocated" = 1 ]; then
-  # The configured prefix out of the way, so that nothing is found there.
   mv "$prefix" "$prefix.away"
   set +e
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout 180 "$other/bin/lumenframe-phone" --headless \
-    --seconds 3 --device "$work/device2" >"$work/phone2.out" 2>&1
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 "$other/bin/lumenframe-phone" \
+    --headless --device "$work/device2" --script "$work/check.lfs" >"$work/phone2.out" 2>&1)
   status=$?
   set -e
   mv "$prefix.away" "$prefix"
   if [ $status -eq 0 ]; then
-    echo "  runs"
+    echo "  runs: home screen, settings program, file browser and preview reached"
   else
-    echo "  NOTE: does not run (status $status): $(head -1 "$work/phone2.out")"
+    sed 's/^/  /' "$work/phone2.out"
+    fail "the relocated install ended its script with status $status"
   fi
 else
-  echo "  NOTE: cmake --install --prefix failed: $(tail -1 "$work/install2.log")"
+  fail "cmake --install --prefix into another folder failed: $(tail -1 "$work/install2.log")"
 fi
 
 echo

@@ -103,6 +103,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Programs copied into the device root (config.exe) and the widget library find the
+    // emulator's libraries through this when the installed prefix has moved.
+    std::string toolkit = Find("libmzfc.so");
+    if (!toolkit.empty()) {
+        std::string dirs = fs::path(toolkit).parent_path().string();
+        const char* old = std::getenv("LD_LIBRARY_PATH");
+        if (old && *old) dirs += std::string(":") + old;
+        setenv("LD_LIBRARY_PATH", dirs.c_str(), 1);
+    }
+
     std::error_code ec;
     fs::create_directories(device, ec);
     fs::path root = fs::weakly_canonical(fs::absolute(device), ec);
