@@ -134,6 +134,59 @@ TEST_F(PictureWidgetTest, BorderWiderThanThePhotoDrawsOnlyTheFrame) {
     }
 }
 
+TEST_F(PictureWidgetTest, FrameNotLoadedLeavesTheBandBareAndStillShrinksThePhoto) {
+    // 800 x 600 in 2 x 2 cells fits (0, 48, 212, 207); a border of 5 puts the photo at
+    // (5, 53, 207, 202). Without a loaded frame the band shows the background.
+    const struct {
+        const char* name;
+        bool frameFile;
+        bool borderAtStart;
+    } cases[] = {{"frame.png missing", false, true},
+                 {"border 0 at start, set by another widget's reload", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.frameFile) std::filesystem::remove(Host("widgets/photo/frame.png"));
+        Settings s;
+        s.inflate = c.borderAtStart ? 5 : 0;
+        s.paths = {Picture("wide", 800, 600, kRed), Picture("wide2", 800, 600, kRed)};
+        CPictureWidget* w = Start(s);
+        if (!c.borderAtStart) {
+            s.inflate = 5;
+            ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+            ASSERT_EQ(Place(8, 400)->StartWidget(), 1);
+            ASSERT_EQ(g_widgetConfig.borderWidth, 5);
+            w->ShowNextPicture();
+        }
+        EXPECT_FALSE(Probe::HasFrame(*w));
+        for (POINT p : {POINT{0, 127}, POINT{4, 127}, POINT{211, 127}, POINT{207, 127},
+                        POINT{106, 48}, POINT{106, 52}, POINT{106, 206}, POINT{106, 202}})
+            EXPECT_COLOUR(Probe::CanvasPixel(*w, p.x, p.y), kBackground) << p.x << "," << p.y;
+        for (POINT p : {POINT{5, 53}, POINT{206, 201}, POINT{106, 127}})
+            EXPECT_COLOUR(Probe::CanvasPixel(*w, p.x, p.y), kRed) << p.x << "," << p.y;
+        for (auto& other : m_widgets) {
+            m_host.RemoveUiWin(other.get());
+            other->EndWidget();
+        }
+        m_widgets.clear();
+        ASSERT_TRUE(WriteSolidPng(Host("widgets/photo/frame.png"), 32, 32, kFrame));
+    }
+}
+
+TEST_F(PictureWidgetTest, EveryChangeReadsTheFilesAnew) {
+    Settings s;
+    s.paths = {Picture("only", 40, 30, kRed)};
+    CPictureWidget* w = Start(s);
+    EXPECT_COLOUR(ShownColour(w), kRed);
+    EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 10), kBackground);
+    // The same one picture, redrawn from what the files hold now.
+    Picture("only", 40, 30, kBlue);
+    ASSERT_TRUE(WriteSolidPng(Host("widgets/photo/bg.png"), 444, 532, kGreen));
+    w->ShowNextPicture();
+    EXPECT_EQ(Probe::Index(*w), 0u);
+    EXPECT_COLOUR(ShownColour(w), kBlue);
+    EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 10), kGreen);
+}
+
 TEST_F(PictureWidgetTest, CellCountsSizeTheAreaAndTheTile) {
     for (int across = 1; across <= 4; ++across) {
         const int down = 5 - across;
