@@ -152,8 +152,9 @@ protected:
         for (int i = 0; i < 12; ++i) m_screen.Key(8);
         if (!text.empty()) m_screen.Type(text);
         CMzWnd* front = m_screen.FrontWindow();
-        if (front && front->GetMzClassName() == std::u16string(u"MzSip"))
+        if (front && front->GetMzClassName() == std::u16string(u"MzSip")) {
             EXPECT_TRUE(m_screen.TapText(u"收起"));  // the keypad's hide key
+        }
     }
 
     // Taps the part (toolbar button, row) of a window's control that shows `text`.
@@ -179,7 +180,9 @@ protected:
 
     void Screenshot(const std::string& name) {
         const std::string path = ScreenshotPath(name);
-        if (!path.empty()) EXPECT_TRUE(m_screen.SavePng(path));
+        if (!path.empty()) {
+            EXPECT_TRUE(m_screen.SavePng(path));
+        }
     }
 
     testenv::TempDeviceRoot m_root;

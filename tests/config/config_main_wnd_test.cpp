@@ -229,22 +229,48 @@ TEST_F(MainWndTest, PreviewStartWritesTheSettingsFile) {
                          u"total=1"}));
 }
 
-TEST_F(MainWndTest, MissingWidgetLibraryBringsTheFormBack) {
+TEST_F(MainWndTest, FailedStartBringsTheFormBack) {
     struct Case {
         const char* name;
         const char* library;  // null: none installed
+        bool saveFails;       // a folder stands where the settings file goes
+        const char16_t* message;
     };
     const Case cases[] = {
-        {"absent", nullptr},
-        {"without export", LUMENFRAME_NO_EXPORT_LIBRARY},
+        {"absent", nullptr, false, u"无法加载插件预览"},
+        {"without export", LUMENFRAME_NO_EXPORT_LIBRARY, false, u"无法加载插件预览"},
+        {"save fails", nullptr, true, u"保存配置失败"},
     };
     Open();
+    TypeIntoField(m_wnd, MAINWND_ID_BORDER, u"10");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.library) InstallWidgetLibrary(c.library);
+        if (c.saveFails) {
+            std::filesystem::remove(ConfigPath());
+            std::filesystem::remove(m_photoDir / "Lumenframe.dll");
+            ASSERT_TRUE(std::filesystem::create_directory(ConfigPath()));
+        }
+        // While the message shows, the start has not ended: button 2 stays disabled.
+        bool enabledDuringBox = true;
+        std::vector<std::u16string> progress;
+        m_screen.WhenIdle([&] {
+            auto* bar = dynamic_cast<UiToolbar_Text*>(FindControl(m_wnd, MAINWND_ID_TOOLBAR));
+            enabledDuringBox = !bar || bar->IsButtonEnabled(2);
+            progress = TextsOfWindow(u"MzPopupProgress");
+        });
         std::vector<std::u16string> boxes;
         PressPreview(&boxes, 1);
-        EXPECT_EQ(boxes, std::vector<std::u16string>{u"无法加载插件预览"});
+        EXPECT_EQ(boxes, std::vector<std::u16string>{c.message});
+        EXPECT_FALSE(enabledDuringBox);
+        if (c.saveFails) {
+            // The save's failure is told while its progress step still shows.
+            EXPECT_EQ(progress, (std::vector<std::u16string>{u"正在保存配置", u"60%", u"插件预览"}));
+            EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
+        }
+        EXPECT_TRUE(TextsOfWindow(u"MzPopupProgress").empty());
+        // The accepted values stay in the settings object, saved or not.
+        EXPECT_EQ(g_widgetConfig.borderWidth, 10);
         EXPECT_FALSE(m_wnd.IsPreviewing());
         EXPECT_EQ(m_wnd.PreviewWidget(), nullptr);
         EXPECT_TRUE(DumpOf(m_wnd, MAINWND_ID_SCROLL).has_value());
@@ -254,6 +280,7 @@ TEST_F(MainWndTest, MissingWidgetLibraryBringsTheFormBack) {
         EXPECT_TRUE(toolbar->IsButtonEnabled(2));
         EXPECT_EQ(std::u16string(toolbar->GetButtonText(2).C_Str()), u"预览");
     }
+    std::filesystem::remove(ConfigPath());
 }
 
 TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
@@ -293,6 +320,13 @@ TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     toolbar = DumpOf(m_wnd, MAINWND_ID_TOOLBAR);
     ASSERT_TRUE(toolbar.has_value());
     EXPECT_TRUE(HasText(*toolbar, u"预览"));
+
+    // Back in the form, exit reminds of nothing although the preview ran (a message box
+    // here would find no scripted answer and fail the test).
+    m_screen.Advance(1000);
+    ASSERT_TRUE(m_screen.TapText(u"退出"));
+    EXPECT_TRUE(emu::MessageLoop::Instance().QuitPending());
+    emu::MessageLoop::Instance().ConsumeQuit();
 }
 
 TEST_F(MainWndTest, SecondPreviewSizesFromTheCountsTheFirstStartLoaded) {

@@ -74,6 +74,14 @@ protected:
         m_screen.WhenIdle([this, expectText, act] {
             auto* input = WindowOfType<CInputWnd>();
             ASSERT_NE(input, nullptr) << "the number editor is not in front";
+            // A pop-up over the work area owned by the list, without animations.
+            const CMzWndPrivate& state = *input->Private();
+            EXPECT_EQ(state.owner, WindowOfType<CPhotoListWnd>()->m_hWnd);
+            EXPECT_EQ(state.style, WS_POPUP);
+            EXPECT_EQ(state.rect.top, m_area.top);
+            EXPECT_EQ(state.rect.bottom, m_area.bottom);
+            EXPECT_EQ(state.animateShow, 0);
+            EXPECT_EQ(state.animateHide, 0);
             auto* edit = FindControl(*input, INPUTWND_ID_EDIT);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(std::u16string(edit->GetText().C_Str()), expectText);
@@ -125,7 +133,19 @@ TEST_F(PhotoListTest, RowsFollowTheSettingsWithTheirThumbnails) {
         EXPECT_EQ(attr.textFirstY, defaults.textFirstY + 40);
         EXPECT_EQ(attr.textSecondY, defaults.textSecondY + 40);
         EXPECT_FALSE(list.IsModified());
+        // Over the work area, owned by the main window as a pop-up, with its animations.
+        const CMzWndPrivate& state = *list.Private();
+        EXPECT_EQ(state.owner, m_main.m_hWnd);
+        EXPECT_EQ(state.style, WS_POPUP);
+        EXPECT_EQ(state.rect.top, m_area.top);
+        EXPECT_EQ(state.rect.bottom, m_area.bottom);
+        EXPECT_EQ(state.animateShow, 13);
+        EXPECT_EQ(state.animateHide, 14);
         Screenshot("config_list");
+        // A tap below the last row hits no row: no editor (it would find no script).
+        TapRow(4);
+        EXPECT_EQ(m_screen.FrontWindow(), &list);
+        EXPECT_FALSE(list.IsModified());
         EXPECT_TRUE(m_screen.TapText(u"返回"));
     });
     // Back without a change writes nothing; the count is refreshed all the same.
