@@ -117,6 +117,8 @@ TEST_F(IniFileTest, LookupRules) {
         {"empty value", u"[setting]\r\nxGrid=", u"setting", u"xGrid", 1, u"", 77},
         {"no digits", u"[setting]\r\nxGrid=abc", u"setting", u"xGrid", 1, u"abc", 0},
         {"leading space in value", u"[setting]\r\nxGrid= 3", u"setting", u"xGrid", 1, u" 3", 3},
+        {"blank value is not empty", u"[setting]\r\nxGrid=  ", u"setting", u"xGrid", 1, u"  ", 0},
+        {"sign alone", u"[setting]\r\nxGrid=-", u"setting", u"xGrid", 1, u"-", 0},
         {"digits then text", u"[setting]\r\nxGrid=12px", u"setting", u"xGrid", 1, u"12px", 12},
         {"plus sign", u"[setting]\r\nxGrid=+7", u"setting", u"xGrid", 1, u"+7", 7},
         {"space before =", u"[setting]\r\nxGrid = 3", u"setting", u"xGrid", 0, u"D", 77},

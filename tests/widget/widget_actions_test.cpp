@@ -123,15 +123,20 @@ TEST_F(ConfigCycleTest, MissingProgramShowsTheMessageAndChangesNothing) {
     CPictureWidget* w = Start(s);
     const DWORD id = w->GetID();
     const uint32_t index = Probe::Index(*w);
-    int result = -1;
-    const std::u16string text = AnswerMessageBox([&] { result = w->OnLButtonDblClk(0, 10, 10); });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(text, u"找不到配置程序");
-    EXPECT_EQ(m_boxTitle, u"");
-    EXPECT_EQ(m_boxOwner, 0u);
-    EXPECT_EQ(w->GetID(), id);
-    EXPECT_EQ(Probe::Index(*w), index);
-    EXPECT_TRUE(TimerArmed(w));
+    // The corner test is signed: points left of or above the widget count as the corner.
+    for (POINT at : {POINT{10, 10}, POINT{99, 99}, POINT{-1, 50}, POINT{50, -200}}) {
+        SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y);
+        int result = -1;
+        const std::u16string text =
+            AnswerMessageBox([&] { result = w->OnLButtonDblClk(0, at.x, at.y); });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(text, u"找不到配置程序");
+        EXPECT_EQ(m_boxTitle, u"");
+        EXPECT_EQ(m_boxOwner, 0u);
+        EXPECT_EQ(w->GetID(), id);
+        EXPECT_EQ(Probe::Index(*w), index);
+        EXPECT_TRUE(TimerArmed(w));
+    }
 }
 
 // ---- Dialling ----
