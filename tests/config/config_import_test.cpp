@@ -1,4 +1,5 @@
 // Picture import through the real file browser component, driven on the test screen.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,7 +64,9 @@ protected:
             EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_LIST, u"● " + name) ||
                         TapPart(browser, emu::FILEBROWSER_ID_LIST, u"○ " + name))
                 << emu::Utf8(name);
-        if (button) EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_TOOLBAR, button));
+        if (button) {
+            EXPECT_TRUE(TapPart(browser, emu::FILEBROWSER_ID_TOOLBAR, button));
+        }
     }
     void RunList(std::function<void(CPhotoListWnd&)> inside) {
         m_screen.WhenIdle([this, inside] {
@@ -72,6 +75,12 @@ protected:
             inside(*list);
         });
         ASSERT_TRUE(m_screen.TapText(u"图片列表--->"));
+    }
+    // Each import pairs its COM initialisation with its own uninitialisation: with none
+    // left over, this thread's next initialisation is the first again.
+    static void ExpectComBalanced() {
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        CoUninitialize();
     }
     static std::vector<std::u16string> Paths(CPhotoListWnd& list) {
         std::vector<std::u16string> out;
@@ -111,6 +120,7 @@ TEST_F(ImportTest, ThreeChosenFilesBecomeRowsAtTheEnd) {
                          u"[photo]", u"phone3=", u"path3=\\Disk\\photo\\sub\\c.png", u"phone2=",
                          u"path2=\\Disk\\photo\\b.png", u"phone1=", u"path1=\\Disk\\photo\\a.png",
                          u"total=4", u"path0=\\Disk\\photo\\a.png", u"phone0=110"}));
+    ExpectComBalanced();
 }
 
 TEST_F(ImportTest, AnUndecodableFileIsAddedWithoutThumbnail) {
@@ -127,18 +137,33 @@ TEST_F(ImportTest, AnUndecodableFileIsAddedWithoutThumbnail) {
     EXPECT_EQ(std::u16string(g_widgetConfig.picturePaths[1].C_Str()), u"\\Disk\\photo\\broken.jpg");
 }
 
-TEST_F(ImportTest, CancelledOrAbsentBrowserAddsNothing) {
+TEST_F(ImportTest, CancelledBrokenOrAbsentBrowserAddsNothing) {
     const std::string before = ReadBytes(ConfigPath());
     RunList([&](CPhotoListWnd& list) {
         Add([&](CMzWnd& browser) { Choose(browser, {u"b.png"}, u"取消"); });
         EXPECT_EQ(list.List().GetItemCount(), 1);
         EXPECT_FALSE(list.IsModified());
+        ExpectComBalanced();
+        // A component without the dialog interface: nothing shows, the browser is released.
+        ASSERT_TRUE(emu::RegisterFileBrowser(LUMENFRAME_BROWSER_WITHOUT_DIALOG));
+        Add(nullptr);
+        EXPECT_EQ(list.List().GetItemCount(), 1);
+        EXPECT_FALSE(list.IsModified());
+        EXPECT_EQ(m_screen.FrontWindow(), &list);
+        void* stub = dlopen(LUMENFRAME_BROWSER_WITHOUT_DIALOG, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(stub, nullptr) << "the stand-in component was never loaded";
+        auto live = reinterpret_cast<int (*)()>(dlsym(stub, "LfTestLiveBrowsers"));
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(live(), 0);
+        dlclose(stub);
+        ExpectComBalanced();
         // Without its registration the component cannot be created: no window opens.
         ASSERT_TRUE(emu::UnregisterFileBrowser());
         Add(nullptr);
         EXPECT_EQ(list.List().GetItemCount(), 1);
         EXPECT_FALSE(list.IsModified());
         EXPECT_EQ(m_screen.FrontWindow(), &list);
+        ExpectComBalanced();
         EXPECT_TRUE(m_screen.TapText(u"返回"));
     });
     EXPECT_EQ(ReadBytes(ConfigPath()), before);
