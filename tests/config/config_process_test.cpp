@@ -2,7 +2,10 @@
 // first, shows its hidden main window, brings it forward and ends without a window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/toolkit/win_api.h"
 #include "tests/screen/phone_harness.h"
@@ -35,6 +38,28 @@ TEST(ConfigProcess, SecondStartShowsAndRaisesTheFirst) {
     ASSERT_FALSE(classes.empty());
     EXPECT_EQ(classes.front(), "CMainWnd");
     EXPECT_EQ(std::count(classes.begin(), classes.end(), "CMainWnd"), 1);
+}
+
+TEST(ConfigProcess, ExitDuringThePreviewRemindsThenEndsTheWidget) {
+    PhoneHarness phone;  // no home screen: only the settings program on the screen
+    ASSERT_TRUE(phone.Connect());
+    const std::filesystem::path root = phone.Root();
+    const std::string program = (root / "widgets/photo/config.exe").string();
+    // The phone installs the program and the widget library when it starts.
+    for (int i = 0; i < 300 && !std::filesystem::exists(program); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(program));
+
+    Child config({program}, root.string(), phone.Out("config"));
+    ASSERT_TRUE(phone.WaitFor("照片插件配置 v0.7.4", 60000)) << config.Err();
+    ASSERT_TRUE(phone.Command("taptext 预览"));
+    ASSERT_TRUE(phone.WaitFor("返回", 60000)) << config.Err();
+    ASSERT_TRUE(phone.Command("wait 300"));
+    ASSERT_TRUE(phone.Command("taptext 退出"));
+    ASSERT_TRUE(phone.WaitFor("如果您改变了插件大小，请重新加载插件。", 60000)) << config.Err();
+    ASSERT_TRUE(phone.Command("taptext 确定"));
+    // The widget is ended and deleted while the program shuts down, after its loop.
+    EXPECT_EQ(config.Wait(60000), 0) << config.Err();
 }
 
 }  // namespace
