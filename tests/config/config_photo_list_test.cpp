@@ -231,6 +231,35 @@ TEST_F(PhotoListTest, OnlyAStillTapOpensTheEditor) {
         });
         TapRow(0);
         EXPECT_FALSE(list.IsModified());
+
+        // Only the list's own release notification opens the editor: another code or
+        // another control's ID does nothing (an editor would find no script and fail).
+        struct Note {
+            WORD id;
+            WORD code;
+            bool opens;
+        };
+        const Note notes[] = {{PHOTOLIST_ID_LIST, 1, false},
+                              {PHOTOLIST_ID_TOOLBAR, MZ_LIST_POINTER_RELEASE, false},
+                              {PHOTOLIST_ID_LIST, MZ_LIST_POINTER_RELEASE, true}};
+        for (const Note& n : notes) {
+            SCOPED_TRACE(testing::Message() << n.id << "/" << n.code);
+            bool opened = false;
+            if (n.opens) {
+                ScriptEditor(u"1", [&](CInputWnd& input) {
+                    opened = true;
+                    EXPECT_TRUE(TapPart(input, INPUTWND_ID_TOOLBAR, u"取消"));
+                });
+            }
+            list.MzDefWndProc(MZ_WM_LIST_POINTER, MAKEWPARAM(n.id, n.code),
+                              MAKELPARAM(200, 180));  // row 1
+            EXPECT_EQ(opened, n.opens);
+            EXPECT_TRUE(m_screen.Errors().empty());
+        }
+        // A removal notification for an index without a row changes nothing.
+        list.MzDefWndProc(MZ_WM_LIST_REMOVE, 0, 12);
+        EXPECT_FALSE(list.IsModified());
+        EXPECT_EQ(list.List().GetItemCount(), 12);
         EXPECT_TRUE(m_screen.TapText(u"返回"));
     });
 }
