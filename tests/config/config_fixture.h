@@ -111,13 +111,18 @@ protected:
         return texts;
     }
 
-    // Queues the closing of one message box, recording its text in `log`.
-    void AnswerMessageBox(std::vector<std::u16string>* log) {
-        m_screen.WhenIdle([this, log] {
+    // Queues the closing of one message box, recording its text in `log` and, when
+    // asked, the window that owns it in `owners`.
+    void AnswerMessageBox(std::vector<std::u16string>* log, std::vector<HWND>* owners = nullptr) {
+        m_screen.WhenIdle([this, log, owners] {
             std::u16string text;
             for (const std::u16string& t : FrontTexts())
                 if (t != u"确定") text += t;
             log->push_back(text);
+            if (owners) {
+                CMzWnd* box = m_screen.FrontWindow();
+                owners->push_back(box ? box->Private()->owner : nullptr);
+            }
             EXPECT_TRUE(m_screen.TapText(u"确定")) << "no message box is showing";
         });
     }

@@ -40,8 +40,9 @@ protected:
         return false;
 #endif
     }
-    void PressPreview(std::vector<std::u16string>* boxes, int expectedBoxes) {
-        for (int i = 0; i < expectedBoxes; ++i) AnswerMessageBox(boxes);
+    void PressPreview(std::vector<std::u16string>* boxes, int expectedBoxes,
+                      std::vector<HWND>* owners = nullptr) {
+        for (int i = 0; i < expectedBoxes; ++i) AnswerMessageBox(boxes, owners);
         // A second press at the same place right away would be a double-tap.
         m_screen.Advance(1000);
         ASSERT_TRUE(m_screen.TapText(m_wnd.IsPreviewing() ? u"返回" : u"预览"));
@@ -200,7 +201,9 @@ TEST_F(MainWndTest, OneMessagePerRejectedFieldInFormOrderAndNothingSaved) {
     // The start's progress pop-up is up behind the first message box.
     std::vector<std::u16string> progress;
     m_screen.WhenIdle([&] { progress = TextsOfWindow(u"MzPopupProgress"); });
-    PressPreview(&boxes, 2);
+    std::vector<HWND> owners;
+    PressPreview(&boxes, 2, &owners);
+    EXPECT_EQ(owners, (std::vector<HWND>{m_wnd.m_hWnd, m_wnd.m_hWnd}));
     EXPECT_EQ(progress, (std::vector<std::u16string>{u"正在保存配置", u"20%", u"插件预览"}));
     EXPECT_TRUE(TextsOfWindow(u"MzPopupProgress").empty());
     EXPECT_EQ(boxes, (std::vector<std::u16string>{u"宽度格数（1~4)",
@@ -260,8 +263,10 @@ TEST_F(MainWndTest, FailedStartBringsTheFormBack) {
             progress = TextsOfWindow(u"MzPopupProgress");
         });
         std::vector<std::u16string> boxes;
-        PressPreview(&boxes, 1);
+        std::vector<HWND> owners;
+        PressPreview(&boxes, 1, &owners);
         EXPECT_EQ(boxes, std::vector<std::u16string>{c.message});
+        EXPECT_EQ(owners, std::vector<HWND>{m_wnd.m_hWnd});
         EXPECT_FALSE(enabledDuringBox);
         if (c.saveFails) {
             // The save's failure is told while its progress step still shows.

@@ -308,6 +308,8 @@ TEST_F(PhotoListTest, AFailedSaveIsShownAndTheListStillEnds) {
     std::filesystem::create_directory(ConfigPath());
     g_widgetConfig.Reload();
     std::vector<std::u16string> boxes;
+    std::vector<HWND> owners;
+    HWND listHandle = nullptr;
     RunList([&](CPhotoListWnd& list) {
         ScriptEditor(u"", [&](CInputWnd& input) {
             m_screen.Type(u"5");
@@ -315,10 +317,12 @@ TEST_F(PhotoListTest, AFailedSaveIsShownAndTheListStillEnds) {
         });
         TapRow(0);
         EXPECT_TRUE(list.IsModified());
-        AnswerMessageBox(&boxes);
+        listHandle = list.m_hWnd;
+        AnswerMessageBox(&boxes, &owners);
         EXPECT_TRUE(m_screen.TapText(u"返回"));
     });
     EXPECT_EQ(boxes, std::vector<std::u16string>{u"保存配置失败"});
+    EXPECT_EQ(owners, std::vector<HWND>{listHandle});
     EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
     EXPECT_EQ(CountText(), u"当前共有1 张");
     EXPECT_EQ(std::u16string(g_widgetConfig.phoneNumbers.at(0).C_Str()), u"5");
