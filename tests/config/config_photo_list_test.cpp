@@ -85,6 +85,22 @@ protected:
             auto* edit = FindControl(*input, INPUTWND_ID_EDIT);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(std::u16string(edit->GetText().C_Str()), expectText);
+            // 5 pixels in, as wide as the whole client area, 80 high, with the focus.
+            const int w = m_area.right - m_area.left;
+            const int h = m_area.bottom - m_area.top;
+            EXPECT_EQ(edit->GetPosX(), 5);
+            EXPECT_EQ(edit->GetPosY(), 5);
+            EXPECT_EQ(edit->GetWidth(), w);
+            EXPECT_EQ(edit->GetHeight(), 80);
+            EXPECT_TRUE(edit->IsFocused());
+            auto* bar = dynamic_cast<UiToolbar_Text*>(FindControl(*input, INPUTWND_ID_TOOLBAR));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->GetPosY(), h - 65);
+            EXPECT_EQ(bar->GetWidth(), w);
+            EXPECT_EQ(bar->GetHeight(), 65);
+            EXPECT_EQ(std::u16string(bar->GetButtonText(0).C_Str()), u"取消");
+            EXPECT_EQ(std::u16string(bar->GetButtonText(1).C_Str()), u"");
+            EXPECT_EQ(std::u16string(bar->GetButtonText(2).C_Str()), u"完成");
             act(*input);
         });
     }
@@ -133,6 +149,20 @@ TEST_F(PhotoListTest, RowsFollowTheSettingsWithTheirThumbnails) {
         EXPECT_EQ(attr.textFirstY, defaults.textFirstY + 40);
         EXPECT_EQ(attr.textSecondY, defaults.textSecondY + 40);
         EXPECT_FALSE(list.IsModified());
+        // The list above the toolbar, which has Back and Add only.
+        const int w = m_area.right - m_area.left;
+        const int h = m_area.bottom - m_area.top;
+        EXPECT_EQ(rows.GetPosY(), 0);
+        EXPECT_EQ(rows.GetWidth(), w);
+        EXPECT_EQ(rows.GetHeight(), h - 65);
+        auto* bar = dynamic_cast<UiToolbar_Text*>(FindControl(list, PHOTOLIST_ID_TOOLBAR));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetPosY(), h - 65);
+        EXPECT_EQ(bar->GetWidth(), w);
+        EXPECT_EQ(bar->GetHeight(), 65);
+        EXPECT_EQ(std::u16string(bar->GetButtonText(0).C_Str()), u"返回");
+        EXPECT_EQ(std::u16string(bar->GetButtonText(1).C_Str()), u"");
+        EXPECT_EQ(std::u16string(bar->GetButtonText(2).C_Str()), u"添加");
         // Over the work area, owned by the main window as a pop-up, with its animations.
         const CMzWndPrivate& state = *list.Private();
         EXPECT_EQ(state.owner, m_main.m_hWnd);
