@@ -291,13 +291,22 @@ TEST_F(MainWndTest, FailedStartBringsTheFormBack) {
 TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     if (!InstallRealWidget()) GTEST_SKIP() << "the widget library is not built";
     configtest::WriteSolidPng(Host("widgets/photo/bg.png"), 444, 532, 0xFF202020);
-    configtest::WriteSolidPng(Host("widgets/photo/sample/photo.png"), 300, 200, 0xFF3366CC);
+    configtest::WriteSolidPng(Host("Disk/photo/blue.png"), 300, 200, 0xFF3366CC);
+    configtest::WriteSolidPng(Host("Disk/photo/orange.png"), 300, 200, 0xFFCC6633);
+    WriteSettings({u"[setting]", u"xGrid=2", u"yGrid=2", u"inflate=0", u"period=6", u"[photo]",
+                   u"total=2", u"path0=\\Disk\\photo\\blue.png", u"phone0=",
+                   u"path1=\\Disk\\photo\\orange.png", u"phone1="});
     Open();
     std::vector<std::u16string> boxes;
     PressPreview(&boxes, 0);
     ASSERT_TRUE(m_wnd.IsPreviewing());
     // The widget paints inside the tile's 10-pixel margin, not beyond the tile.
-    EXPECT_EQ(m_screen.Pixel(m_area.left + 116, m_area.top + 138), 0xFF3366CCu);
+    const uint32_t first = m_screen.Pixel(m_area.left + 116, m_area.top + 138);
+    EXPECT_TRUE(first == 0xFF3366CCu || first == 0xFFCC6633u) << std::hex << first;
+    // Hosted on this window, the widget gets its timer: after the period the other picture.
+    m_screen.Advance(6100);
+    EXPECT_EQ(m_screen.Pixel(m_area.left + 116, m_area.top + 138),
+              first == 0xFF3366CCu ? 0xFFCC6633u : 0xFF3366CCu);
     UiWidget* widget = m_wnd.PreviewWidget();
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->GetPosX(), 0);
@@ -326,9 +335,10 @@ TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     ASSERT_TRUE(toolbar.has_value());
     EXPECT_TRUE(HasText(*toolbar, u"预览"));
 
+    // The ended widget's timer is gone with it: a period later nothing reaches it.
+    m_screen.Advance(6100);
     // Back in the form, exit reminds of nothing although the preview ran (a message box
     // here would find no scripted answer and fail the test).
-    m_screen.Advance(1000);
     ASSERT_TRUE(m_screen.TapText(u"退出"));
     EXPECT_TRUE(emu::MessageLoop::Instance().QuitPending());
     emu::MessageLoop::Instance().ConsumeQuit();
