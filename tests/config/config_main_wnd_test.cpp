@@ -15,9 +15,6 @@ using configtest::ConfigTest;
 using configtest::ReadBytes;
 using configtest::Utf16File;
 
-constexpr DWORD kEdits[] = {MAINWND_ID_CELLS_ACROSS, MAINWND_ID_CELLS_DOWN, MAINWND_ID_BORDER,
-                            MAINWND_ID_PERIOD};
-
 class MainWndTest : public ConfigTest {
 protected:
     void Open() {
