@@ -1,9 +1,11 @@
 #include "emulator/toolkit/imaging/mapped_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <new>
 
 namespace emu {
 namespace {
@@ -29,18 +31,31 @@ bool MappedFile::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                     fd, 0);
+    size_t size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
+    if (!buffer) {
+        ::close(fd);
+        return false;
+    }
+    // A file that shrinks meanwhile gives what it still holds; the decoders see a short file.
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd, buffer.get() + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
     ::close(fd);
-    if (p == MAP_FAILED) return false;
-    m_data = static_cast<const uint8_t*>(p);
-    m_size = static_cast<size_t>(st.st_size);
+    if (got == 0) return false;
+    m_buffer = std::move(buffer);
+    m_data = m_buffer.get();
+    m_size = got;
     m_stamp = StampFrom(st);
     return true;
 }
 
 void MappedFile::Close() {
-    if (m_data) ::munmap(const_cast<uint8_t*>(m_data), m_size);
+    m_buffer.reset();
     m_data = nullptr;
     m_size = 0;
     m_stamp = FileStamp();
