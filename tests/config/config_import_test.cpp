@@ -169,6 +169,51 @@ TEST_F(ImportTest, CancelledBrokenOrAbsentBrowserAddsNothing) {
     EXPECT_EQ(ReadBytes(ConfigPath()), before);
 }
 
+// The screen's dump each time the import asked for a chosen file's name.
+std::vector<std::string> g_dumpsAtName;
+emu::test::TestScreen* g_screenAtName = nullptr;
+void DumpAtName(int) { g_dumpsAtName.push_back(g_screenAtName->DumpJson()); }
+
+// While the adding loop runs, the progress pop-up is up with its note and the path of the
+// file added last; it is gone once the rows are in.
+TEST_F(ImportTest, TheProgressShowsEachFileWhileTheyAreAdded) {
+    ASSERT_TRUE(emu::RegisterFileBrowser(LUMENFRAME_BROWSER_SCRIPTED));
+    void* stub = dlopen(LUMENFRAME_BROWSER_SCRIPTED, RTLD_NOW);
+    ASSERT_NE(stub, nullptr) << dlerror();
+    auto setChoice = reinterpret_cast<void (*)(const char16_t* const*, int, void (*)(int))>(
+        dlsym(stub, "LfTestSetChoice"));
+    ASSERT_NE(setChoice, nullptr);
+    const char16_t* choice[] = {u"\\Disk\\photo\\b.png", u"\\Disk\\photo\\sub\\c.png",
+                                u"\\Disk\\photo\\broken.jpg"};
+    g_dumpsAtName.clear();
+    g_screenAtName = &m_screen;
+    setChoice(choice, 3, DumpAtName);
+    RunList([&](CPhotoListWnd& list) {
+        Add(nullptr);
+        EXPECT_EQ(list.List().GetItemCount(), 4);
+        EXPECT_FALSE(m_screen.FindText(u"正在添加图片").has_value()) << "the pop-up stayed up";
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+    setChoice(nullptr, 0, nullptr);
+    dlclose(stub);
+    ASSERT_EQ(g_dumpsAtName.size(), 3u);
+    const char* const shownLast[] = {nullptr, "b.png", "c.png"};
+    const char* const notYet[] = {"b.png", "c.png", "broken.jpg"};
+    for (size_t i = 0; i < 3; ++i) {
+        // The front window's part of the dump: windows are listed front first.
+        const std::string& dump = g_dumpsAtName[i];
+        size_t first = dump.find("\"pid\"");
+        std::string front = dump.substr(first, dump.find("\"pid\"", first + 1) - first);
+        EXPECT_NE(front.find("\"MzPopupProgress\""), std::string::npos) << i << ": " << front;
+        EXPECT_NE(front.find("正在添加图片"), std::string::npos) << i << ": " << front;
+        if (shownLast[i]) {
+            EXPECT_NE(front.find(shownLast[i]), std::string::npos) << i << ": " << front;
+        }
+        EXPECT_EQ(front.find(notYet[i]), std::string::npos) << i << ": " << front;
+    }
+    ExpectComBalanced();
+}
+
 TEST(FileBrowserComponent, InterfacesCountsAndRelease) {
     testenv::TempDeviceRoot root;
     emu::test::TestScreen screen;
