@@ -7,13 +7,14 @@
 
 #include "emulator/device/com_server.h"
 #include "platform/os/file_browser.h"
+#include "tests/config/browser_stub.h"
 
 namespace {
 
 std::vector<std::u16string> g_choice;
 void (*g_onName)(int) = nullptr;
 
-class ScriptedBrowser final : public IFileBrowser, public IFileBrowserDialog {
+class ScriptedBrowser final : public BrowserStub, public IFileBrowserDialog {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
@@ -28,29 +29,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT Reserved4() override { return S_OK; }
-    HRESULT Reserved5() override { return S_OK; }
-    HRESULT SetOwnerWindow(HWND) override { return S_OK; }
-    HRESULT Reserved7() override { return S_OK; }
-    HRESULT SetStartFolder(LPCWSTR) override { return S_OK; }
-    HRESULT Reserved9() override { return S_OK; }
-    HRESULT Reserved10() override { return S_OK; }
-    HRESULT Reserved11() override { return S_OK; }
-    HRESULT Reserved12() override { return S_OK; }
-    HRESULT Reserved13() override { return S_OK; }
-    HRESULT SetOption(int) override { return S_OK; }
-    HRESULT Reserved15() override { return S_OK; }
-    HRESULT Reserved16() override { return S_OK; }
-    HRESULT Reserved17() override { return S_OK; }
-    HRESULT Reserved18() override { return S_OK; }
-    HRESULT Reserved19() override { return S_OK; }
-    HRESULT Reserved20() override { return S_OK; }
+    ULONG AddRef() override { return BrowserStub::AddRef(); }
+    ULONG Release() override { return BrowserStub::Release(); }
     int32_t GetSelectedCount() override { return static_cast<int32_t>(g_choice.size()); }
     LPCWSTR GetSelectedFile(int32_t index) override {
         if (index < 0 || index >= GetSelectedCount()) return nullptr;
@@ -58,9 +38,6 @@ public:
         return g_choice[index].c_str();
     }
     int Show() override { return 1; }
-
-private:
-    ULONG m_refs = 0;
 };
 
 }  // namespace
@@ -68,15 +45,7 @@ private:
 extern "C" __attribute__((visibility("default"))) HRESULT LfComCreateInstance(REFCLSID clsid,
                                                                               REFIID iid,
                                                                               void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(clsid == CLSID_FileBrowser)) return static_cast<HRESULT>(0x80040111);
-    auto* browser = new (std::nothrow) ScriptedBrowser;
-    if (!browser) return E_OUTOFMEMORY;
-    browser->AddRef();
-    const HRESULT hr = browser->QueryInterface(iid, object);
-    browser->Release();
-    return hr;
+    return CreateStandIn<ScriptedBrowser>(clsid, iid, object);
 }
 
 // The files the next show confirms, and the call made when the name of file i is asked for.

@@ -4,15 +4,16 @@
 
 #include "emulator/device/com_server.h"
 #include "platform/os/file_browser.h"
+#include "tests/config/browser_stub.h"
 
 namespace {
 
 int g_live = 0;
 
-class BrowserWithoutDialog final : public IFileBrowser {
+class BrowserWithoutDialog final : public BrowserStub {
 public:
     BrowserWithoutDialog() { ++g_live; }
-    ~BrowserWithoutDialog() { --g_live; }
+    ~BrowserWithoutDialog() override { --g_live; }
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
@@ -24,34 +25,6 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT Reserved4() override { return S_OK; }
-    HRESULT Reserved5() override { return S_OK; }
-    HRESULT SetOwnerWindow(HWND) override { return S_OK; }
-    HRESULT Reserved7() override { return S_OK; }
-    HRESULT SetStartFolder(LPCWSTR) override { return S_OK; }
-    HRESULT Reserved9() override { return S_OK; }
-    HRESULT Reserved10() override { return S_OK; }
-    HRESULT Reserved11() override { return S_OK; }
-    HRESULT Reserved12() override { return S_OK; }
-    HRESULT Reserved13() override { return S_OK; }
-    HRESULT SetOption(int) override { return S_OK; }
-    HRESULT Reserved15() override { return S_OK; }
-    HRESULT Reserved16() override { return S_OK; }
-    HRESULT Reserved17() override { return S_OK; }
-    HRESULT Reserved18() override { return S_OK; }
-    HRESULT Reserved19() override { return S_OK; }
-    HRESULT Reserved20() override { return S_OK; }
-    int32_t GetSelectedCount() override { return 0; }
-    LPCWSTR GetSelectedFile(int32_t) override { return nullptr; }
-
-private:
-    ULONG m_refs = 0;
 };
 
 }  // namespace
@@ -59,15 +32,7 @@ private:
 extern "C" __attribute__((visibility("default"))) HRESULT LfComCreateInstance(REFCLSID clsid,
                                                                               REFIID iid,
                                                                               void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(clsid == CLSID_FileBrowser)) return static_cast<HRESULT>(0x80040111);
-    auto* browser = new (std::nothrow) BrowserWithoutDialog;
-    if (!browser) return E_OUTOFMEMORY;
-    browser->AddRef();
-    const HRESULT hr = browser->QueryInterface(iid, object);
-    browser->Release();
-    return hr;
+    return CreateStandIn<BrowserWithoutDialog>(clsid, iid, object);
 }
 
 // Objects made and not yet released.
