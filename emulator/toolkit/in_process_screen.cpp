@@ -1,5 +1,6 @@
 #include "emulator/toolkit/in_process_screen.h"
 
+#include <utility>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,26 +158,26 @@ bool InProcessScreen::Touch(ScreenEvent::Kind kind, int x, int y) {
 }
 
 bool InProcessScreen::Key(int virtualKey) {
-    uint32_t target = FrontWindow();
-    if (!target) return false;
     ScreenEvent e;
     e.kind = ScreenEvent::Kind::Key;
-    e.window = target;
     e.key = virtualKey;
-    e.timeMs = CurrentClock().NowMs();
-    m_events.push_back(e);
-    return true;
+    return QueueForFront(std::move(e));
 }
 
 bool InProcessScreen::Text(const std::u16string& text) {
-    uint32_t target = FrontWindow();
-    if (!target) return false;
     ScreenEvent e;
     e.kind = ScreenEvent::Kind::Text;
-    e.window = target;
     e.text = text;
+    return QueueForFront(std::move(e));
+}
+
+// Keys and text go to the front window, stamped with the device clock.
+bool InProcessScreen::QueueForFront(ScreenEvent e) {
+    uint32_t target = FrontWindow();
+    if (!target) return false;
+    e.window = target;
     e.timeMs = CurrentClock().NowMs();
-    m_events.push_back(e);
+    m_events.push_back(std::move(e));
     return true;
 }
 

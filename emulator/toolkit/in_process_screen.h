@@ -55,6 +55,7 @@ public:
     std::string DumpJson() const;
 
 private:
+    bool QueueForFront(ScreenEvent e);
     struct Window {
         WindowDesc desc;
         Surface pixels;
