@@ -1,6 +1,8 @@
 #include "emulator/device/device_root.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -86,6 +88,26 @@ std::optional<std::string> HostPathOf(std::u16string_view devicePath) {
         host += "/" + MatchComponent(folder, *name);
     }
     return host.empty() ? std::string("/") : host;
+}
+
+int OpenDeviceFileForRead(std::u16string_view devicePath) {
+    std::optional<std::string> host = HostPathOf(devicePath);
+    if (!host) {
+        errno = EINVAL;
+        return -1;
+    }
+    // O_NONBLOCK: a FIFO or a device node must not stall the opener before it is refused.
+    int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 std::optional<std::string> EmulatorStateDir() {

@@ -20,6 +20,13 @@ void SetDeviceRoot(const std::string& hostFolder);
 // (no root set, not absolute, '..' components, NUL units).
 std::optional<std::string> HostPathOf(std::u16string_view devicePath);
 
+// Opens the regular file at a device path for reading (O_RDONLY | O_CLOEXEC), for the
+// emulator's pieces that read files on the system's behalf (pictures, libraries). Anything
+// but a regular file (a directory, FIFO, socket, device node) is refused without blocking.
+// Returns the descriptor, or -1 with errno set (EINVAL for a bad path, ENOENT, EACCES for
+// a file that is not regular, ...). The caller closes it.
+int OpenDeviceFileForRead(std::u16string_view devicePath);
+
 // <root>/.emulator, created private to the user when missing.
 std::optional<std::string> EmulatorStateDir();
 
