@@ -8,6 +8,7 @@
 #include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
+#include "platform/os/serial.h"
 #include "platform/os/sync.h"
 #include "platform/os/time.h"
 #include "platform/toolkit/mz_blt.h"
@@ -25,6 +26,7 @@ constexpr int kMargin = 10;
 constexpr int kCornerSize = 100;
 constexpr int kHoldTimeMs = 500;
 constexpr DWORD kModemWaitMs = 200;
+constexpr DWORD kModemWriteBoundMs = 500;
 constexpr DWORD kReplySize = 512;
 constexpr DWORD kSwitchGateIoctl = 0x220198;
 
@@ -203,11 +205,19 @@ void CPictureWidget::DialNumber(std::u16string number, bool reportEmpty) {
         ShowMessage(u"无法打开电话端口");
         return;
     }
+    // The driver's own defaults may block a read until all 512 bytes came: the reply read
+    // takes what arrived during the wait and returns at once, and the write is bounded,
+    // so a silent or stuck modem cannot hold the home screen.
+    COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 0, kModemWriteBoundMs};
+    if (!SetCommTimeouts(port, &timeouts)) {
+        CloseHandle(port);
+        ShowMessage(u"无法打开电话端口");
+        return;
+    }
     DWORD written = 0;
     WriteFile(port, command.data(), static_cast<DWORD>(command.size()), &written, nullptr);
     Sleep(kModemWaitMs);
-    // The port's read returns what has arrived within its own short bound, so a silent
-    // modem cannot hold the home screen. The reply is not looked at.
+    // The reply is not looked at.
     char reply[kReplySize] = {};
     DWORD got = 0;
     ReadFile(port, reply, kReplySize, &got, nullptr);

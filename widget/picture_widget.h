@@ -54,7 +54,10 @@ public:
     static bool IsShellLocked();
     // Sends the dial command for number to the modem port. An empty number (or one holding
     // only separators) shows a message when reportEmpty is set; a number that is not a
-    // valid dial string is refused with a message and the port is not touched.
+    // valid dial string is refused with a message and the port is not touched. The port
+    // gets the widget's own time-outs (the reply read returns at once after the 200 ms
+    // wait, the write is bounded at 500 ms); a port that refuses them is reported as one
+    // that cannot be opened, and nothing is sent.
     static void DialNumber(std::u16string number, bool reportEmpty);
 
 private:

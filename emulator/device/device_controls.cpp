@@ -2,6 +2,7 @@
 #include "emulator/device/device_controls.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "emulator/device/serial_port.h"
 #include "emulator/device/state_file.h"
@@ -54,6 +55,38 @@ std::optional<std::string> SerialPortPath(std::u16string_view portName) {
         text->pop_back();
     if (text->empty()) return std::nullopt;
     return text;
+}
+
+bool SetSerialPortDefaultTimeouts(std::u16string_view portName,
+                                  const std::optional<COMMTIMEOUTS>& timeouts) {
+    std::optional<std::string> port = SerialPort::PortNameOf(portName);
+    if (!port) return false;
+    const std::string file = "ports/" + *port + ".timeouts";
+    if (!timeouts) return RemoveStateFile(file);
+    const COMMTIMEOUTS& t = *timeouts;
+    return WriteStateFile(file, std::to_string(t.ReadIntervalTimeout) + " " +
+                                    std::to_string(t.ReadTotalTimeoutMultiplier) + " " +
+                                    std::to_string(t.ReadTotalTimeoutConstant) + " " +
+                                    std::to_string(t.WriteTotalTimeoutMultiplier) + " " +
+                                    std::to_string(t.WriteTotalTimeoutConstant) + "\n");
+}
+
+COMMTIMEOUTS SerialPortDefaultTimeouts(std::u16string_view portName) {
+    COMMTIMEOUTS builtIn = {10, 0, 100, 0, 3000};
+    std::optional<std::string> port = SerialPort::PortNameOf(portName);
+    if (!port) return builtIn;
+    std::optional<std::string> text = ReadStateFile("ports/" + *port + ".timeouts");
+    if (!text) return builtIn;
+    std::istringstream in(*text);
+    unsigned long long v[5] = {};
+    for (unsigned long long& field : v) {
+        if (!(in >> field) || field > MAXDWORD) return COMMTIMEOUTS{0, 0, 0, 0, 0};
+    }
+    std::string rest;
+    if (in >> rest) return COMMTIMEOUTS{0, 0, 0, 0, 0};
+    return COMMTIMEOUTS{static_cast<DWORD>(v[0]), static_cast<DWORD>(v[1]),
+                        static_cast<DWORD>(v[2]), static_cast<DWORD>(v[3]),
+                        static_cast<DWORD>(v[4])};
 }
 
 bool SetSwitchGateState(SwitchGateState state) {

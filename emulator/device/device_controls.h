@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/serial.h"
 #include "platform/types.h"
 
 namespace emu {
@@ -29,6 +30,16 @@ SwitchGateState GetSwitchGateState();
 // An empty path removes the port (opening it then fails as missing).
 bool SetSerialPortPath(std::u16string_view portName, const std::string& ttyPath);
 std::optional<std::string> SerialPortPath(std::u16string_view portName);
+
+// The time-outs a serial port starts with when opened, as its driver sets them: the port
+// setting <root>/.emulator/ports/COM9.timeouts, five decimal numbers in COMMTIMEOUTS'
+// order ("0 0 0 0 0": reads wait until the count asked has arrived, writes until all is
+// sent). Without the setting: a read returns what arrives within 100 ms, continued while
+// bytes keep coming 10 ms apart; a write is bounded at 3 s. A setting that does not read
+// as five numbers counts as all 0, the strictest driver. nullopt removes the setting.
+bool SetSerialPortDefaultTimeouts(std::u16string_view portName,
+                                  const std::optional<COMMTIMEOUTS>& timeouts);
+COMMTIMEOUTS SerialPortDefaultTimeouts(std::u16string_view portName);
 
 // Registers an in-process COM class: HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32, default
 // value = the library's path (a host path, or a device path starting with '\'). The

@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 #include "emulator/device/device_controls.h"
 #include "emulator/device/sys_error.h"
@@ -15,13 +17,42 @@
 namespace emu {
 namespace {
 
-constexpr int kReadBoundMs = 100;
-constexpr int kReadSettleMs = 10;  // a reply still arriving continues the read
-constexpr int kWriteBoundMs = 3000;
+constexpr int64_t kNoDeadline = -1;
+// Products of MAXDWORD fields run to about 2^64 ms; anything past this is never reached.
+constexpr uint64_t kFarMs = uint64_t{1} << 60;
+constexpr int kLongestPollMs = 3600 * 1000;
 
-int MsSince(std::chrono::steady_clock::time_point start) {
+int64_t NowMs() {
     using namespace std::chrono;
-    return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The deadline of a total time-out of multiplier x count + constant from start, or
+// kNoDeadline when both are 0 (the time-out is not used).
+int64_t TotalDeadline(int64_t start, DWORD multiplier, DWORD constant, DWORD count) {
+    if (multiplier == 0 && constant == 0) return kNoDeadline;
+    const uint64_t ms = uint64_t{multiplier} * count + constant;  // below 2^64
+    return ms >= kFarMs ? kNoDeadline : start + static_cast<int64_t>(ms);
+}
+
+// Waits until fd shows `events` (or a hang-up or error, which the next call reports) or
+// the deadline passes. True when it showed them.
+bool WaitFor(int fd, short events, int64_t deadline) {
+    for (;;) {
+        int wait = -1;
+        if (deadline != kNoDeadline) {
+            const int64_t left = std::max<int64_t>(deadline - NowMs(), 0);
+            wait = static_cast<int>(std::min<int64_t>(left, kLongestPollMs));
+        } else {
+            wait = kLongestPollMs;
+        }
+        pollfd p = {fd, events, 0};
+        const int ready = poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (ready > 0) return true;
+        if (deadline != kNoDeadline && NowMs() >= deadline) return false;
+    }
 }
 
 }  // namespace
@@ -52,7 +83,7 @@ std::unique_ptr<SerialPort> SerialPort::Open(std::u16string_view deviceName) {
                                                                  : ErrorFromErrno(err));
         return nullptr;
     }
-    std::unique_ptr<SerialPort> port(new SerialPort(fd));
+    std::unique_ptr<SerialPort> port(new SerialPort(fd, SerialPortDefaultTimeouts(deviceName)));
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         SetLastError(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
         return nullptr;
@@ -64,7 +95,8 @@ std::unique_ptr<SerialPort> SerialPort::Open(std::u16string_view deviceName) {
     }
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cc[VMIN] = 0;
+    // With VMIN 1 a read of an empty line says EAGAIN and 0 means the line is gone.
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         SetLastErrorFromErrno(errno);
@@ -75,22 +107,55 @@ std::unique_ptr<SerialPort> SerialPort::Open(std::u16string_view deviceName) {
 
 SerialPort::~SerialPort() { close(m_fd); }
 
+long SerialPort::ReadAvailable(char* out, DWORD size) {
+    for (;;) {
+        const ssize_t n = read(m_fd, out, size);
+        if (n > 0) return static_cast<long>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return 0;
+        return -1;  // end of line or an error: the other end went away
+    }
+}
+
 bool SerialPort::Read(void* buffer, DWORD size, DWORD* done) {
     if (done) *done = 0;
-    auto start = std::chrono::steady_clock::now();
-    DWORD got = 0;
+    if (size == 0) return true;
     char* out = static_cast<char*>(buffer);
-    while (got < size) {
-        int left = kReadBoundMs - MsSince(start);
-        if (left <= 0) break;
-        pollfd p = {m_fd, POLLIN, 0};
-        int ready = poll(&p, 1, got ? std::min(left, kReadSettleMs) : left);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || !(p.revents & POLLIN)) break;
-        ssize_t n = read(m_fd, out + got, size - got);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;  // the other end went away: what came so far is the answer
-        got += static_cast<DWORD>(n);
+    const COMMTIMEOUTS t = m_timeouts;
+    const int64_t start = NowMs();
+    DWORD got = 0;
+
+    const bool interval = t.ReadIntervalTimeout == MAXDWORD;
+    if (interval && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) {
+        // What has arrived, at once.
+        got = static_cast<DWORD>(std::max<long>(ReadAvailable(out, size), 0));
+    } else if (interval && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
+               t.ReadTotalTimeoutConstant > 0 && t.ReadTotalTimeoutConstant < MAXDWORD) {
+        // What is there; else the first bytes to come within the constant.
+        long n = ReadAvailable(out, size);
+        if (n == 0 && WaitFor(m_fd, POLLIN, start + t.ReadTotalTimeoutConstant))
+            n = ReadAvailable(out, size);
+        got = static_cast<DWORD>(std::max<long>(n, 0));
+    } else {
+        const int64_t total = TotalDeadline(start, t.ReadTotalTimeoutMultiplier,
+                                            t.ReadTotalTimeoutConstant, size);
+        int64_t lastByte = 0;
+        while (got < size) {
+            const long n = ReadAvailable(out + got, size - got);
+            if (n < 0) break;
+            if (n > 0) {
+                got += static_cast<DWORD>(n);
+                lastByte = NowMs();
+                continue;
+            }
+            int64_t until = total;
+            // The gap between bytes counts only once the first one is in.
+            if (t.ReadIntervalTimeout != 0 && got > 0) {
+                const int64_t gap = lastByte + t.ReadIntervalTimeout;
+                until = until == kNoDeadline ? gap : std::min(until, gap);
+            }
+            if (!WaitFor(m_fd, POLLIN, until)) break;
+        }
     }
     if (done) *done = got;
     return true;
@@ -98,11 +163,13 @@ bool SerialPort::Read(void* buffer, DWORD size, DWORD* done) {
 
 bool SerialPort::Write(const void* buffer, DWORD size, DWORD* done) {
     if (done) *done = 0;
-    auto start = std::chrono::steady_clock::now();
+    const COMMTIMEOUTS t = m_timeouts;
+    const int64_t deadline = TotalDeadline(NowMs(), t.WriteTotalTimeoutMultiplier,
+                                           t.WriteTotalTimeoutConstant, size);
     const char* in = static_cast<const char*>(buffer);
     DWORD sent = 0;
     while (sent < size) {
-        ssize_t n = write(m_fd, in + sent, size - sent);
+        const ssize_t n = write(m_fd, in + sent, size - sent);
         if (n > 0) {
             sent += static_cast<DWORD>(n);
             continue;
@@ -113,13 +180,7 @@ bool SerialPort::Write(const void* buffer, DWORD size, DWORD* done) {
             SetLastError(ERROR_WRITE_FAULT);
             return false;
         }
-        int left = kWriteBoundMs - MsSince(start);
-        pollfd p = {m_fd, POLLOUT, 0};
-        if (left <= 0 || poll(&p, 1, left) <= 0) {
-            if (done) *done = sent;
-            SetLastError(ERROR_TIMEOUT);
-            return false;
-        }
+        if (!WaitFor(m_fd, POLLOUT, deadline)) break;  // timed out: what went is the count
     }
     if (done) *done = sent;
     return true;

@@ -3,6 +3,11 @@
 // the bytes written and read pass unchanged (no echo, no CR/LF translation). A port is
 // exclusive whatever share mode the opener passes, as serial drivers are: a second open
 // fails with ERROR_SHARING_VIOLATION while the first is open, in any process.
+//
+// Reads and writes keep the port's time-outs (platform/os/serial.h), measured on the
+// host's clock: they wait for bytes that really travel. An open port starts from the
+// driver's defaults, which the port setting <root>/.emulator/ports/COM<n>.timeouts can
+// change (emu::SetSerialPortDefaultTimeouts).
 #pragma once
 
 #include <memory>
@@ -11,6 +16,7 @@
 #include <string_view>
 
 #include "emulator/device/io_object.h"
+#include "platform/os/serial.h"
 
 namespace emu {
 
@@ -23,15 +29,24 @@ public:
     static std::unique_ptr<SerialPort> Open(std::u16string_view deviceName);
     ~SerialPort() override;
 
-    // Returns what arrives within a short bound (at most about 100 ms), possibly nothing.
+    // Returns as the time-outs in force say; a time-out is success with what came. Ends
+    // early, with what came, when the other end of the line is gone.
     bool Read(void* buffer, DWORD size, DWORD* done) override;
-    // Writes every byte (bounded by a few seconds when the other end does not read).
+    // Sends every byte unless the write time-out ends it first (success with the count
+    // sent); false with ERROR_WRITE_FAULT when the line fails.
     bool Write(const void* buffer, DWORD size, DWORD* done) override;
     bool Flush() override;
 
+    const COMMTIMEOUTS& Timeouts() const { return m_timeouts; }
+    void SetTimeouts(const COMMTIMEOUTS& timeouts) { m_timeouts = timeouts; }
+
 private:
-    explicit SerialPort(int fd) : m_fd(fd) {}
+    SerialPort(int fd, const COMMTIMEOUTS& timeouts) : m_fd(fd), m_timeouts(timeouts) {}
+    // Reads what is there now without waiting: the count, 0 for nothing, -1 when the line
+    // is gone.
+    long ReadAvailable(char* out, DWORD size);
     int m_fd;
+    COMMTIMEOUTS m_timeouts;
 };
 
 }  // namespace emu
