@@ -2,6 +2,7 @@
 // dialling the picture's number through the modem port (a pseudo-terminal).
 #include "tests/widget/widget_fixture.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "emulator/device/modem_pty.h"
 #include "emulator/shell/widget_host/widget_ids.h"
 #include "platform/os/file.h"
+#include "platform/os/serial.h"
 
 namespace widgettest {
 namespace {
@@ -141,13 +143,21 @@ TEST_F(ConfigCycleTest, MissingProgramShowsTheMessageAndChangesNothing) {
 
 // ---- Dialling ----
 
-class DialTest : public WidgetFixture {
+// Every dial test runs on two ports: one whose driver bounds reads and writes by default,
+// and one whose driver blocks a read until its count has arrived and a write until all is
+// sent. On both the widget's own time-outs must bring the dial back.
+enum class PortDriver { Bounding, Blocking };
+
+class DialTest : public WidgetFixture, public ::testing::WithParamInterface<PortDriver> {
 protected:
     void SetUp() override {
         WidgetFixture::SetUp();
         m_modem = emu::ModemPty::Create();
         ASSERT_NE(m_modem, nullptr);
         ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", m_modem->SlavePath()));
+        if (GetParam() == PortDriver::Blocking) {
+            ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", COMMTIMEOUTS{0, 0, 0, 0, 0}));
+        }
     }
 
     // What the modem end has received: waits (generously, the machine may be loaded) for
@@ -185,7 +195,7 @@ protected:
     std::unique_ptr<emu::ModemPty> m_modem;
 };
 
-TEST_F(DialTest, HoldSendsTheExactDialCommand) {
+TEST_P(DialTest, HoldSendsTheExactDialCommand) {
     const struct {
         std::u16string number;
         std::string bytes;
@@ -212,7 +222,7 @@ TEST_F(DialTest, HoldSendsTheExactDialCommand) {
     }
 }
 
-TEST_F(DialTest, DialsTheNumberOfThePictureOnShow) {
+TEST_P(DialTest, DialsTheNumberOfThePictureOnShow) {
     Settings s;
     s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
     s.phones = {u"111", u"222"};
@@ -224,7 +234,7 @@ TEST_F(DialTest, DialsTheNumberOfThePictureOnShow) {
     }
 }
 
-TEST_F(DialTest, TwoHoldsInARowEachUseAndCloseThePort) {
+TEST_P(DialTest, TwoHoldsInARowEachUseAndCloseThePort) {
     CPictureWidget* w = WithNumber(u"10086");
     Hold(w);
     Hold(w);
@@ -241,7 +251,7 @@ TEST_F(DialTest, TwoHoldsInARowEachUseAndCloseThePort) {
     if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
 }
 
-TEST_F(DialTest, RefusedNumbersLeaveThePortAlone) {
+TEST_P(DialTest, RefusedNumbersLeaveThePortAlone) {
     // The port held elsewhere: had the widget tried it, the message would be the port's.
     HANDLE held = CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               0, nullptr);
@@ -268,7 +278,7 @@ TEST_F(DialTest, RefusedNumbersLeaveThePortAlone) {
     EXPECT_EQ(Received(), "");
 }
 
-TEST_F(DialTest, EmptyNumbersAskForOne) {
+TEST_P(DialTest, EmptyNumbersAskForOne) {
     for (const std::u16string& number : {std::u16string(), std::u16string(u" - ")}) {
         CPictureWidget* w = WithNumber(number);
         EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"关联电话为空");
@@ -289,7 +299,7 @@ TEST_F(DialTest, EmptyNumbersAskForOne) {
     EXPECT_EQ(Received(), "");
 }
 
-TEST_F(DialTest, NoPictureAtTheIndexCountsAsEmpty) {
+TEST_P(DialTest, NoPictureAtTheIndexCountsAsEmpty) {
     ASSERT_TRUE(WriteUtf16File(Host("widgets/photo/config.ini"), u"[photo]\r\ntotal=-1\r\n"));
     g_widgetConfig.Reload();
     CPictureWidget* w = Place();
@@ -297,7 +307,7 @@ TEST_F(DialTest, NoPictureAtTheIndexCountsAsEmpty) {
     EXPECT_EQ(AnswerMessageBox([&] { w->OnPressedHold(); }), u"关联电话为空");
 }
 
-TEST_F(DialTest, MissingOrBusyPortIsReported) {
+TEST_P(DialTest, MissingOrBusyPortIsReported) {
     CPictureWidget* w = WithNumber(u"10086");
     HANDLE held = CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               0, nullptr);
@@ -312,15 +322,69 @@ TEST_F(DialTest, MissingOrBusyPortIsReported) {
     EXPECT_EQ(Received(), "");
 }
 
-TEST_F(DialTest, SilentModemDoesNotHoldTheWidget) {
-    // Nobody answers on the modem end; the dial must still come back.
-    auto done = std::async(std::launch::async, [] { CPictureWidget::DialNumber(u"1", true); });
+// Runs a dial on a thread of its own; one that does not come back ends the run (the hung
+// call cannot be joined). Returns the host time it took.
+std::chrono::milliseconds DialOnItsOwn(const std::u16string& number) {
+    const auto start = std::chrono::steady_clock::now();
+    auto done = std::async(std::launch::async,
+                           [number] { CPictureWidget::DialNumber(number, true); });
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE() << "DialNumber did not return on a silent port";
-        std::_Exit(1);  // the hung call cannot be joined
+        ADD_FAILURE() << "DialNumber did not return";
+        std::_Exit(1);
     }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+}
+
+TEST_P(DialTest, SilentModemDoesNotHoldTheWidget) {
+    // Nobody answers on the modem end; the dial must still come back.
+    DialOnItsOwn(u"1");
     EXPECT_EQ(Received(7), "ATD1;\r\n");
 }
+
+TEST_P(DialTest, AnsweringModemGetsExactlyTheDialString) {
+    // The reply is there before the read and shorter than the 512 bytes asked: a read
+    // left to wait for its count would never end.
+    ASSERT_EQ(write(m_modem->MasterFd(), "\r\nOK\r\n", 6), 6);
+    DialOnItsOwn(u"+86 138-0013-8000");
+    EXPECT_EQ(Received(20), "ATD+8613800138000;\r\n");
+    // The reply was taken off the line by the dial's read.
+    char buf[16];
+    EXPECT_LE(read(m_modem->MasterFd(), buf, sizeof buf), 0);
+}
+
+TEST_P(DialTest, StuckLineHoldsTheDialOnlyForTheWriteBound) {
+    // A line the modem no longer empties: filled through the tty itself, so the dial's
+    // write cannot go out.
+    const int line = open(m_modem->SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    const std::string block(4096, 'z');
+    size_t filled = 0;
+    // The terminal moves bytes on towards the modem's side a moment later: full means
+    // still full after a pause.
+    for (int round = 0; round < 100; ++round) {
+        ssize_t n;
+        while ((n = write(line, block.data(), block.size())) > 0) filled += static_cast<size_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        n = write(line, block.data(), 64);
+        if (n <= 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    ASSERT_GT(filled, 0u);
+    const std::chrono::milliseconds took = DialOnItsOwn(u"10086");
+    // It waited its bound for the line, then gave up (not a speed goal: a hang would be
+    // minutes, the driver's own bound 3 s).
+    EXPECT_GE(took.count(), 450);
+    EXPECT_LT(took.count(), 2500);
+    close(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, DialTest,
+                         ::testing::Values(PortDriver::Bounding, PortDriver::Blocking),
+                         [](const ::testing::TestParamInfo<PortDriver>& info) {
+                             return info.param == PortDriver::Blocking ? "BlockingDriver"
+                                                                       : "BoundingDriver";
+                         });
 
 }  // namespace
 }  // namespace widgettest
