@@ -75,6 +75,11 @@ int CPictureWidget::StartWidget() {
 
     m_width = g_widgetConfig.cellsAcross * kCellWidth - 2 * kMargin;
     m_height = g_widgetConfig.cellsDown * kCellHeight - 2 * kMargin;
+    // The host sized the tile from the counts it asked for before this reload (a second
+    // preview, a restart after the settings program): follow the reloaded ones in place.
+    const int tileW = g_widgetConfig.cellsAcross * kCellWidth;
+    const int tileH = g_widgetConfig.cellsDown * kCellHeight;
+    if (GetWidth() != tileW || GetHeight() != tileH) SetPos(GetPosX(), GetPosY(), tileW, tileH);
     if (g_widgetConfig.borderWidth != 0) m_frame.LoadImageW(kFramePath, true, true, true);
 
     const size_t count = PictureCount();
@@ -168,12 +173,7 @@ int CPictureWidget::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
             EndWidget();
             g_widgetConfig.Reload();
             StartWidget();
-            // The host sized the tile for the old cell counts: follow the new ones in place,
-            // and show the restarted widget's picture at once.
-            const int tileW = g_widgetConfig.cellsAcross * kCellWidth;
-            const int tileH = g_widgetConfig.cellsDown * kCellHeight;
-            if (GetWidth() != tileW || GetHeight() != tileH)
-                SetPos(GetPosX(), GetPosY(), tileW, tileH);
+            // Show the restarted widget's picture (and size) at once.
             Invalidate(nullptr);
             Update();
         }

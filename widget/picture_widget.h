@@ -23,8 +23,8 @@ public:
     // Copies the canvas into the tile rectangle less a 10-pixel margin. prcWin is left as is.
     void PaintWin(HDC hdcDst, RECT* prcWin) override;
     // A double-tap in the top-left 100 x 100 pixels runs the settings program, waits for it
-    // and restarts the widget with the settings it saved (the tile follows new cell counts
-    // in place); elsewhere it shows the next picture and restarts the period.
+    // and restarts the widget with the settings it saved (StartWidget sizes the tile to
+    // them); elsewhere it shows the next picture and restarts the period.
     // Returns UiWin::OnLButtonDblClk's result.
     int OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) override;
     // Ticks of the widget's own timer change the picture unless the shell is locked. Always 0.
@@ -33,9 +33,9 @@ public:
     void OnPressedHold() override;
     // The tile size in cells, as last loaded by the shared settings.
     void GetGridSize(int* pCellsAcross, int* pCellsDown) override;
-    // Takes an ID, rereads the settings, sizes the picture area, arms the timer and shows a
-    // picture from a random start position. 1 when started; 0 (nothing changed) when the
-    // host has no free ID.
+    // Takes an ID, rereads the settings, sizes the picture area and the tile (in place, to
+    // the reloaded cell counts), arms the timer and shows a picture from a random start
+    // position. 1 when started; 0 (nothing changed) when the host has no free ID.
     int StartWidget() override;
     // Stops the timer and gives the ID back (GetID is 0 afterwards); the canvas keeps the
     // last picture.

@@ -341,23 +341,38 @@ TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     emu::MessageLoop::Instance().ConsumeQuit();
 }
 
-TEST_F(MainWndTest, SecondPreviewSizesFromTheCountsTheFirstStartLoaded) {
+TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
     if (!InstallRealWidget()) GTEST_SKIP() << "the widget library is not built";
+    configtest::WriteSolidPng(Host("widgets/photo/bg.png"), 444, 532, 0xFF202020);
+    // Wide enough to span a 4 x 1 tile: fitted 444 x 111 into its picture area.
+    configtest::WriteSolidPng(Host("Disk/photo/blue.png"), 400, 100, 0xFF3366CC);
+    WriteSettings({u"[setting]", u"xGrid=1", u"yGrid=1", u"inflate=0", u"period=0", u"[photo]",
+                   u"total=1", u"path0=\\Disk\\photo\\blue.png", u"phone0="});
     Open();
     std::vector<std::u16string> boxes;
     PressPreview(&boxes, 0);
     ASSERT_NE(m_wnd.PreviewWidget(), nullptr);
-    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 232);
+    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 116);
+    EXPECT_EQ(m_wnd.PreviewWidget()->GetHeight(), 138);
     PressPreview(&boxes, 0);
-    TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"3");
+    TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"4");
     PressPreview(&boxes, 0);
-    ASSERT_NE(m_wnd.PreviewWidget(), nullptr);
-    // The library stayed loaded: its settings still hold the first start's 2 x 2.
-    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 232);
+    // The library stayed loaded and its size query answered 1 x 1; the start reloaded 4 x 1
+    // and the hosted tile follows it.
+    UiWidget* widget = m_wnd.PreviewWidget();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->GetPosX(), 0);
+    EXPECT_EQ(widget->GetPosY(), 0);
+    EXPECT_EQ(widget->GetWidth(), 464);
+    EXPECT_EQ(widget->GetHeight(), 138);
+    int across = 0, down = 0;
+    widget->GetGridSize(&across, &down);
+    EXPECT_EQ(across, 4);
+    // The picture shows across the new tile, up to its right margin.
+    EXPECT_EQ(m_screen.Pixel(m_area.left + 450, m_area.top + 69), 0xFF3366CCu);
+    EXPECT_EQ(m_screen.Pixel(m_area.left + 60, m_area.top + 69), 0xFF3366CCu);
+    Screenshot("config_second_preview");
     PressPreview(&boxes, 0);
-    PressPreview(&boxes, 0);
-    ASSERT_NE(m_wnd.PreviewWidget(), nullptr);
-    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 348);
     EXPECT_TRUE(boxes.empty());
 }
 
