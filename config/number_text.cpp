@@ -27,21 +27,32 @@ CMzStringW FormatWithNumber(LPCWSTR prefix, int value, LPCWSTR suffix) {
     return CMzStringW(out.c_str(), out.size());
 }
 
+namespace {
+
+// A Chinese input method types full-width digits and signs: they read as their ASCII twins.
+char16_t AsciiTwin(char16_t c) {
+    if (c >= u'\uFF10' && c <= u'\uFF19') return static_cast<char16_t>(u'0' + (c - u'\uFF10'));
+    if (c == u'\uFF0B') return u'+';
+    if (c == u'\uFF0D') return u'-';
+    return c;
+}
+
+}  // namespace
+
 int ParseLeadingInt(LPCWSTR text) {
     if (!text) return 0;
     const char16_t* p = text;
     while (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u'\v' || *p == u'\f')
         ++p;
     bool negative = false;
-    if (*p == u'+' || *p == u'-') {
-        negative = *p == u'-';
+    if (AsciiTwin(*p) == u'+' || AsciiTwin(*p) == u'-') {
+        negative = AsciiTwin(*p) == u'-';
         ++p;
     }
     int64_t v = 0;
     const int64_t limit = static_cast<int64_t>(std::numeric_limits<int>::max()) + 1;
-    while (*p >= u'0' && *p <= u'9') {
-        if (v < limit) v = v * 10 + (*p - u'0');
-        ++p;
+    for (char16_t d = AsciiTwin(*p); d >= u'0' && d <= u'9'; d = AsciiTwin(*++p)) {
+        if (v < limit) v = v * 10 + (d - u'0');
     }
     if (v > limit) v = limit;
     if (negative) v = -v;

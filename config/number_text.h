@@ -12,5 +12,7 @@ CMzStringW FormatWithNumber(LPCWSTR prefix, int value, LPCWSTR suffix);
 
 // The number given by the text's leading decimal digits: white space before them is
 // skipped and one sign is allowed; no leading digits gives 0; anything after the digits
-// is ignored. Values beyond the 32-bit range are held to its bounds.
+// is ignored. Full-width digits (U+FF10 to U+FF19) and the full-width plus and minus
+// (U+FF0B, U+FF0D) read as their ASCII twins, in any mix with them. Values beyond the
+// 32-bit range are held to its bounds.
 int ParseLeadingInt(LPCWSTR text);

@@ -185,7 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{MAINWND_ID_CELLS_ACROSS, u"3abc", 3, true},
                       FieldCase{MAINWND_ID_CELLS_ACROSS, u"5", 2, false},
                       FieldCase{MAINWND_ID_CELLS_DOWN, u"4", 4, true},
-                      FieldCase{MAINWND_ID_CELLS_DOWN, u"0", 2, false}));
+                      FieldCase{MAINWND_ID_CELLS_DOWN, u"0", 2, false},
+                      // Full-width digits and signs read as the value they show.
+                      FieldCase{MAINWND_ID_PERIOD, u"１０", 10, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"－１", 0, false},
+                      FieldCase{MAINWND_ID_BORDER, u"５", 5, true},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"３", 3, true},
+                      FieldCase{MAINWND_ID_CELLS_DOWN, u"＋５", 2, false}));
 
 TEST_F(MainWndTest, OneMessagePerRejectedFieldInFormOrderAndNothingSaved) {
     WriteSettings({u"[setting]", u"xGrid=3", u"yGrid=1", u"inflate=7", u"period=10"});

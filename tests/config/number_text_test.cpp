@@ -16,7 +16,14 @@ TEST(NumberText, LeadingDecimalDigits) {
         {u"  12", 12},       {u"\t-7", -7},     {u"+15", 15},         {u"-", 0},
         {u"--1", 0},         {u"1 2", 1},       {u"007", 7},          {u"2147483647", 2147483647},
         {u"2147483648", 2147483647},            {u"-2147483648", -2147483647 - 1},
-        {u"-99999999999", -2147483647 - 1},     {u"１２", 0},
+        {u"-99999999999", -2147483647 - 1},
+        // Full-width digits and signs, as a Chinese input method types them.
+        {u"１２", 12},        {u"１０", 10},      {u"５", 5},           {u"－１", -1},
+        {u"＋６", 6},         {u" ３abc", 3},     {u"1０0", 100},       {u"＋-1", 0},
+        {u"２１４７４８３６４８", 2147483647},
+        // Other full-width and look-alike units end the number as before.
+        {u"３．５", 3},       {u"\u3000７", 0},   {u"\uFF0A1", 0},      {u"\uFF1A", 0},
+        {u"\u2212" u"1", 0},  {u"\uFF0F1", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseLeadingInt(c.text), c.value) << std::u16string(c.text).size();
