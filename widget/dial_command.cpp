@@ -11,6 +11,7 @@ int DialByte(char16_t unit) {
     case u',': case u'W': case u'P': case u'T': case u'!': case u'@':
         return static_cast<int>(unit);
     case u' ': case u'-': case u'(': case u')': case u'.':
+    case u'\u3000': case u'\uFF0D': case u'\uFF08': case u'\uFF09': case u'\uFF0E':
         return 0;
     case u'\uFF0B': return '+';
     case u'\uFF0A': return '*';

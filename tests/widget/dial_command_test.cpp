@@ -22,6 +22,8 @@ TEST(DialCommand, BuildsTheV250DialString) {
         {u"\uFF0B\uFF18\uFF16\uFF0A\uFF03", "ATD+86*#;\r\n"},
         // Separators are dropped.
         {u"+86 (10) 8888-1234.5", "ATD+8610888812345;\r\n"},
+        // Their full-width forms and the ideographic space, as Chinese input methods type them.
+        {u"\uFF0B86\u3000\uFF08010\uFF09\uFF0D8888\uFF0E1234", "ATD+8601088881234;\r\n"},
     };
     for (const auto& c : cases) {
         std::string out = "unchanged";
@@ -54,7 +56,8 @@ TEST(DialCommand, RefusesUnitsOutsideTheDialString) {
 
 TEST(DialCommand, EmptyAfterSeparatorsCountsAsEmpty) {
     for (const std::u16string& n : {std::u16string(), std::u16string(u" "),
-                                    std::u16string(u"( - ) ."), std::u16string(u"   --")}) {
+                                    std::u16string(u"( - ) ."), std::u16string(u"   --"),
+                                    std::u16string(u"\uFF08\u3000\uFF0D\uFF09\uFF0E")}) {
         std::string out = "unchanged";
         EXPECT_EQ(MakeDialCommand(n, &out), -1);
         EXPECT_EQ(out, "unchanged");

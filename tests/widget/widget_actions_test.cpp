@@ -204,6 +204,7 @@ TEST_P(DialTest, HoldSendsTheExactDialCommand) {
         {u"+8613800138000", "ATD+8613800138000;\r\n"},
         {u"\uFF11\uFF13\uFF18\uFF10\uFF10\uFF11\uFF13\uFF18\uFF10\uFF10\uFF10", "ATD13800138000;\r\n"},
         {u"\uFF0B86 (10) 8888-1234", "ATD+861088881234;\r\n"},
+        {u"\uFF08010\uFF09\u3000\uFF18\uFF18\uFF18\uFF18\uFF0D1234\uFF0E5", "ATD010888812345;\r\n"},
     };
     for (const auto& c : cases) {
         CPictureWidget* w = WithNumber(c.number);
