@@ -14,6 +14,9 @@ int FitPictureRect(int32_t areaW, int32_t areaH, int32_t photoW, int32_t photoH,
         fw = (H * w) / h;
         fh = H;
     }
+    // A thin picture (4000 x 1) still shows as a line of at least one pixel.
+    if (fw < 1) fw = 1;
+    if (fh < 1) fh = 1;
     // fw <= W and fh <= H, so every coordinate fits in 32 bits.
     rect->left = static_cast<LONG>((W - fw) / 2);
     rect->top = static_cast<LONG>((H - fh) / 2);

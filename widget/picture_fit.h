@@ -6,8 +6,8 @@
 // Fits a photo of photoW x photoH into an area of areaW x areaH with its proportions kept
 // (scaled up as well as down) and centres it: the result runs from ((W - fw) / 2,
 // (H - fh) / 2) to ((W + fw) / 2, (H + fh) / 2). The products are taken in 64 bits, so
-// no photo size overflows; quotients truncate towards zero. 0 (rect untouched) when a
-// size is not positive, 1 otherwise.
+// no photo size overflows; quotients truncate towards zero, but neither side of the fit
+// falls below 1 pixel. 0 (rect untouched) when a size is not positive, 1 otherwise.
 int FitPictureRect(int32_t areaW, int32_t areaH, int32_t photoW, int32_t photoH, RECT* rect);
 
 // Shrinks rect by border pixels on every side (a negative border grows it). 0 when the

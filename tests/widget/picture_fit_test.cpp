@@ -30,6 +30,8 @@ RECT Fit32(int32_t W, int32_t H, int32_t w, int32_t h) {
         fw = (H * w) / h;
         fh = H;
     }
+    if (fw < 1) fw = 1;
+    if (fh < 1) fh = 1;
     return RECT{(W - fw) / 2, (H - fh) / 2, (W + fw) / 2, (H + fh) / 2};
 }
 
@@ -42,7 +44,12 @@ TEST(PictureFit, GeometryTable) {
         {212, 256, 212, 256, {0, 0, 212, 256}},    // same proportions
         {212, 256, 424, 512, {0, 0, 212, 256}},
         {444, 532, 1, 1, {0, 44, 444, 488}},
-        {444, 532, 65535, 1, {0, 266, 444, 266}},  // a line: zero height, still centred
+        // Thin pictures keep a line of one pixel, centred.
+        {444, 532, 65535, 1, {0, 265, 444, 266}},
+        {212, 256, 4000, 1, {0, 127, 212, 128}},
+        {212, 256, 1, 4000, {105, 0, 106, 256}},
+        {96, 118, 1, 4000, {47, 0, 48, 118}},
+        {96, 118, 97, 1, {0, 58, 96, 59}},         // 96 / 97 truncates to 0
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.areaW << "x" << c.areaH << " <- " << c.photoW << "x"
@@ -72,11 +79,12 @@ TEST(PictureFit, SameAs32BitWhereThatDoesNotOverflow) {
 TEST(PictureFit, HugeSizesDoNotOverflow) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     RECT r;
-    // 532 * kMax overflows 32 bits; in 64 bits it is a very wide photo: full width, height 0.
+    // 532 * kMax overflows 32 bits; in 64 bits it is a very wide photo: full width, one
+    // pixel high.
     ASSERT_EQ(FitPictureRect(444, 532, kMax, 1, &r), 1);
-    ExpectRect(r, {0, 266, 444, 266});
+    ExpectRect(r, {0, 265, 444, 266});
     ASSERT_EQ(FitPictureRect(444, 532, 1, kMax, &r), 1);
-    ExpectRect(r, {222, 0, 222, 532});
+    ExpectRect(r, {221, 0, 222, 532});
     ASSERT_EQ(FitPictureRect(444, 532, kMax, kMax, &r), 1);
     ExpectRect(r, {0, 44, 444, 488});
     ASSERT_EQ(FitPictureRect(kMax, kMax, kMax, kMax - 1, &r), 1);
@@ -108,6 +116,7 @@ TEST(PictureInset, ShrinksGrowsAndRefusesEmpty) {
         {{0, 0, 10, 10}, std::numeric_limits<int32_t>::max(), 0, {0, 0, 10, 10}},
         {{0, 0, 10, 10}, std::numeric_limits<int32_t>::min(), 0, {0, 0, 10, 10}},  // beyond 32 bits
         {{0, 266, 444, 266}, 0, 0, {0, 266, 444, 266}},      // already empty
+        {{0, 127, 212, 128}, 1, 0, {0, 127, 212, 128}},      // a thin fit: the frame alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "border " << c.border);

@@ -37,6 +37,9 @@ TEST_F(PictureWidgetTest, ComposesTheGeometryTable) {
         {1, 212, 256, 0, {0, 1, 96, 116}},
         {2, 212, 256, 0, {0, 0, 212, 256}},
         {3, 600, 800, 12, {16, 0, 311, 394}},
+        // Thin pictures: a line of one pixel, not nothing.
+        {2, 4000, 1, 0, {0, 127, 212, 128}},
+        {2, 1, 4000, 0, {105, 0, 106, 256}},
     };
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cells << " cells, photo " << c.photoW << "x"
@@ -131,6 +134,21 @@ TEST_F(PictureWidgetTest, BorderWiderThanThePhotoDrawsOnlyTheFrame) {
         m_host.RemoveUiWin(w);
         w->EndWidget();
         m_widgets.clear();
+    }
+}
+
+TEST_F(PictureWidgetTest, ThinPictureUnderABorderLeavesTheFrameAlone) {
+    // Fitted one pixel high, the photo has no room inside any border: the frame's line shows.
+    Settings s;
+    s.inflate = 1;
+    s.paths = {Picture("thin", 4000, 1, kRed)};
+    CPictureWidget* w = Start(s);
+    for (int x : {0, 106, 211}) {
+        SCOPED_TRACE(testing::Message() << "x " << x);
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, 127), kFrame);
+        EXPECT_COLOUR(m_screen.Pixel(w->GetPosX() + 10 + x, w->GetPosY() + 10 + 127), kFrame);
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, 126), kBackground);
+        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, 128), kBackground);
     }
 }
 
