@@ -260,5 +260,43 @@ TEST_F(ListLayoutTest, ChangedRecordPutsThumbnailAt5And110AndTextsLower) {
     EXPECT_EQ(Dark(0, 0, 120) - Dark(115, 0, 120), 0) << "no text left of the thumbnail";
 }
 
+// A thin picture's thumbnail is a line of one pixel, centred in the box, not nothing.
+class ListThumbnailTest : public ControlsTest {};
+
+TEST_F(ListThumbnailTest, ThinPicturesShowAsALine) {
+    const struct {
+        int w, h;
+        std::vector<POINT> red, clear;  // screen-window points, in the 56 x 56 box at (8, 8)
+    } cases[] = {
+        {4000, 1, {{8, 35}, {35, 35}, {63, 35}}, {{8, 34}, {8, 36}, {35, 34}, {35, 36}, {64, 35}}},
+        {1, 4000, {{35, 8}, {35, 35}, {35, 63}}, {{34, 8}, {36, 8}, {34, 35}, {36, 35}, {35, 64}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        testenv::TempDeviceRoot root;
+        Surface thin(c.w, c.h);
+        thin.FillRect({0, 0, c.w, c.h}, 0xFFFF0000);
+        const std::string path = root.Host("thin.png").string();
+        ASSERT_TRUE(emu::SaveSurfacePng(thin, path));
+        const std::u16string wide(path.begin(), path.end());
+        ImagingHelper image;
+        ASSERT_NE(image.LoadImageW(wide.c_str(), true, true, true), 0);
+        HostWnd wnd;
+        ASSERT_TRUE(wnd.Open());
+        UiListEx list;
+        list.SetPos(0, 0, wnd.GetWidth(), 400);
+        list.SetItemHeight(kRow);
+        auto* row = new ListItemEx;
+        row->m_pImage = &image;
+        list.AddItem(row);
+        wnd.AddUiWin(&list);
+        screen.RunUntilIdle();
+        auto red = [&](POINT p) { return (screen.Pixels().Pixel(p.x, p.y + 30) & 0xFFFFFF) == 0xFF0000; };
+        for (POINT p : c.red) EXPECT_TRUE(red(p)) << p.x << "," << p.y;
+        for (POINT p : c.clear) EXPECT_FALSE(red(p)) << p.x << "," << p.y;
+        wnd.RemoveUiWin(&list);
+    }
+}
+
 }  // namespace
 }  // namespace ctest

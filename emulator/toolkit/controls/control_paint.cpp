@@ -144,6 +144,9 @@ RECT FitRect(const RECT& box, int w, int h) {
         fh = bh;
         fw = static_cast<int64_t>(w) * bh / h;
     }
+    // A thin image (4000 x 1) still shows as a line rather than vanishing.
+    fw = std::max<int64_t>(fw, 1);
+    fh = std::max<int64_t>(fh, 1);
     int x = box.left + static_cast<int>((bw - fw) / 2), y = box.top + static_cast<int>((bh - fh) / 2);
     return {x, y, x + static_cast<int>(fw), y + static_cast<int>(fh)};
 }
