@@ -285,6 +285,45 @@ def scenario_real_modem(p):
     check(p.modem_log() == b"", "the emulated modem answered too: %r" % p.modem_log())
 
 
+def scenario_blocking_port(p):
+    """COM9:'s driver blocks a read until its count arrives: the dial still comes back."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "（010）\u3000１２３４５")])))
+    with open(p.path(".emulator", "ports", "COM9.timeouts"), "w") as f:
+        f.write("0 0 0 0 0\n")
+    cx, cy = widget_centre(2, 2)
+    # Once the dial is back the home screen takes the corner double-tap again.
+    script = "wait 1500\nhold %d %d 900\nwait 1000\n" % (cx, cy)
+    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\ntaptext 退出\nwait 1500\nquit\n" % (
+        WIDGET_X + 40, WIDGET_Y + 40)
+    p.run(script, timeout=120)
+    log = p.modem_log()
+    check(log == b"ATD01012345;\r\n", "modem log: %r" % log)
+
+
+def scenario_second_preview(p):
+    """A second preview after a change of cells shows the new size; full-width digits read."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=1, down=1)))
+    script = "wait 1500\ndbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += "taptext 预览\nwaitfor 返回 20000\nwait 800\ndump first.json\n"
+    script += "taptext 返回\nwaitfor 预览 5000\nwait 400\n"
+    script += clear_and_type("across", "４") + clear_and_type("period", "１０")
+    script += "taptext 预览\nwaitfor 返回 20000\nwait 800\ndump second.json\nshot second.png\n"
+    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nwait 1500\nquit\n"
+    p.run(script)
+    check(widget_rect(p.dump("first.json"), "CMainWnd") == [0, WORK_TOP, 116, 138], "first preview tile")
+    check(widget_rect(p.dump("second.json"), "CMainWnd") == [0, WORK_TOP, 464, 138],
+          "second preview tile: %s" % widget_rect(p.dump("second.json"), "CMainWnd"))
+    lines = ini_lines(p.read_settings())
+    for want in ("xGrid=4", "yGrid=1", "period=10"):
+        check(want in lines, "settings lack %r: %s" % (want, lines))
+    # The canvas covers the new tile's right part, beyond the old 1 x 1 square.
+    shot = png_region(os.path.join(p.dir, "second.png"), (300, WORK_TOP + 60, 301, WORK_TOP + 61))
+    home_bg = png_region(os.path.join(p.dir, "second.png"), (470, WORK_TOP + 400, 471, WORK_TOP + 401))
+    check(shot != home_bg, "the second preview's tile does not reach beyond the old square")
+
+
 def _foreign_file_cycle(p, data, expect_kept):
     p.write_settings(data)
     script = "wait 1500\ndump home.json\n"
@@ -368,6 +407,8 @@ SCENARIOS = {
     "rotation": scenario_rotation,
     "foreign_files": scenario_foreign_files,
     "real_modem": scenario_real_modem,
+    "blocking_port": scenario_blocking_port,
+    "second_preview": scenario_second_preview,
 }
 
 
