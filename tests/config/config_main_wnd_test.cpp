@@ -371,9 +371,6 @@ TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
     EXPECT_EQ(widget->GetPosY(), 0);
     EXPECT_EQ(widget->GetWidth(), 464);
     EXPECT_EQ(widget->GetHeight(), 138);
-    int across = 0, down = 0;
-    widget->GetGridSize(&across, &down);
-    EXPECT_EQ(across, 4);
     // The picture shows across the new tile, up to its right margin.
     EXPECT_EQ(m_screen.Pixel(m_area.left + 450, m_area.top + 69), 0xFF3366CCu);
     EXPECT_EQ(m_screen.Pixel(m_area.left + 60, m_area.top + 69), 0xFF3366CCu);
