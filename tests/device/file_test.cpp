@@ -246,34 +246,40 @@ TEST_F(FileTest, RefusedOpenLeavesTheFileUntouched) {
     CloseHandle(h);
 }
 
-// The saving sequence of the store: claim the target without sharing, write a file
-// beside it, replace the target by rename, then let go of the old one.
-TEST_F(FileTest, ReplaceByRenameWhileTheTargetIsClaimed) {
+// The saving sequence of the store on the phone's rules: claim the target without sharing,
+// write a file beside it, move the claimed target aside and the new file into its place
+// (moving open files is allowed), then let go and delete what was moved aside.
+TEST_F(FileTest, MoveAsideAndIntoPlaceWhileBothAreOpen) {
     WriteHost(m_root.Host("widgets/photo/config.ini"), "old text");
-    HANDLE claim = Open(u"\\widgets\\photo\\config.ini", GENERIC_WRITE, 0, OPEN_ALWAYS);
+    HANDLE claim = Open(u"\\widgets\\photo\\config.ini", kRW, 0, OPEN_EXISTING);
     ASSERT_NE(claim, INVALID_HANDLE_VALUE);
     testenv::ProbeProcess early({"open", "\\widgets\\photo\\config.ini",
                                  std::to_string(GENERIC_READ), std::to_string(FILE_SHARE_READ),
                                  std::to_string(OPEN_EXISTING)});
     EXPECT_EQ(early.Wait(), static_cast<int>(ERROR_SHARING_VIOLATION));
 
-    HANDLE temp = Open(u"\\widgets\\photo\\config.ini.tmp", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    HANDLE temp = Open(u"\\widgets\\photo\\config.ini.tmp", GENERIC_WRITE, 0, CREATE_NEW);
     ASSERT_NE(temp, INVALID_HANDLE_VALUE);
     DWORD done = 0;
     ASSERT_TRUE(WriteFile(temp, "new text", 8, &done, nullptr));
     ASSERT_TRUE(FlushFileBuffers(temp));
-    CloseHandle(temp);
-    ASSERT_TRUE(MoveFileExW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\CONFIG.ini",
-                            MOVEFILE_REPLACE_EXISTING));
-    // Before the claim is let go, a reader already finds the new file, free to open.
-    HANDLE reader = Open(u"\\widgets\\photo\\config.ini", GENERIC_READ, FILE_SHARE_READ,
-                         OPEN_EXISTING);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    // No replacing rename: the new name must be free.
+    EXPECT_FALSE(MoveFileW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\CONFIG.ini"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini", u"\\widgets\\photo\\config.ini.old"));
+    ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\config.ini"));
+    // Both handles followed their files.
+    ASSERT_TRUE(WriteFile(temp, "!", 1, &done, nullptr));
     char buf[32] = {};
-    ASSERT_TRUE(ReadFile(reader, buf, sizeof buf, &done, nullptr));
-    EXPECT_EQ(std::string(buf, done), "new text");
-    CloseHandle(reader);
+    ASSERT_TRUE(ReadFile(claim, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), "old text");
+    // Neither goes while it is open, here or elsewhere.
+    EXPECT_FALSE(DeleteFileW(u"\\widgets\\photo\\config.ini.old"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(temp);
     CloseHandle(claim);
+    EXPECT_TRUE(DeleteFileW(u"\\widgets\\photo\\config.ini.old"));
+    EXPECT_EQ(ReadHost(m_root.Path() / "widgets/photo/config.ini"), "new text!");
     EXPECT_EQ(GetFileAttributesW(u"\\widgets\\photo\\config.ini.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -288,12 +294,13 @@ TEST_F(FileTest, MoveDeleteAttributesAndFolders) {
     WriteHost(m_root.Host("Disk/a.txt"), "A");
     WriteHost(m_root.Host("Disk/b.txt"), "B");
     EXPECT_EQ(GetFileAttributesW(u"\\disk\\A.TXT"), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_FALSE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\b.txt", 0));
+    EXPECT_FALSE(MoveFileW(u"\\disk\\a.txt", u"\\disk\\b.txt"));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(ReadHost(m_root.Path() / "Disk/b.txt"), "B");
-    EXPECT_TRUE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileW(u"\\Disk\\B.txt"));
+    EXPECT_TRUE(MoveFileW(u"\\disk\\a.txt", u"\\disk\\b.txt"));
     EXPECT_EQ(ReadHost(m_root.Path() / "Disk/b.txt"), "A");
-    EXPECT_FALSE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\c.txt", 0));
+    EXPECT_FALSE(MoveFileW(u"\\disk\\a.txt", u"\\disk\\c.txt"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
     EXPECT_TRUE(DeleteFileW(u"\\Disk\\B.txt"));
