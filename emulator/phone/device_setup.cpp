@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
@@ -72,6 +74,171 @@ void PutUtf16(std::string& out, std::u16string_view text) {
     }
 }
 
+// A picture to paint and write, run beside the others: painting and encoding are most of
+// a first start. `done` runs afterwards on the calling thread, when `run` succeeded.
+struct PaintJob {
+    std::function<bool(std::string* error)> run;
+    std::function<void()> done;
+};
+
+bool RunTogether(std::vector<PaintJob>& jobs, std::string* error) {
+    std::vector<std::string> errors(jobs.size());
+    std::vector<char> ok(jobs.size(), 0);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            threads.emplace_back([&, i] { ok[i] = jobs[i].run(&errors[i]); });
+    }
+    bool all = true;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (ok[i]) {
+            if (jobs[i].done) jobs[i].done();
+        } else if (all) {
+            all = false;
+            *error = errors[i];
+        }
+    }
+    return all;
+}
+
+// The widget folder's pictures that are missing, changed, or painted by another version.
+bool AssetJobs(SetupRecord& record, std::vector<PaintJob>* jobs, std::string* error) {
+    using L = AssetPainter::Look;
+    struct Asset {
+        const char16_t* path;
+        const char* what;  // with the painter's version, what the file was painted from
+        Surface (*paint)();
+    };
+    // The background covers the largest picture area (4 x 4 cells: 444 x 532).
+    static const Asset assets[] = {
+        {u"\\widgets\\photo\\bg.png", "background 464x552",
+         [] { return AssetPainter::Background(464, 552); }},
+        {u"\\widgets\\photo\\frame.png", "frame 400x480", [] { return AssetPainter::Frame(400, 480); }},
+        {u"\\widgets\\photo\\sample\\photo.png", "lake 640x480 seed 1",
+         [] { return AssetPainter::Landscape(640, 480, L::Lake, 1); }},
+    };
+    for (const Asset& a : assets) {
+        std::optional<std::string> host = Host(a.path);
+        if (!host) {
+            *error = "bad device path " + Utf8(a.path);
+            return false;
+        }
+        SetupFile::RemoveLeftover(*host);
+        const std::string key = "paint " + Utf8(a.path);
+        const std::string want = "painter " + std::to_string(AssetPainter::kVersion) + " " + a.what;
+        std::optional<FileStamp> now = SetupFile::StampOf(*host);
+        if (now && record.Get(key) == now->ToString() + " " + want) continue;
+
+        record.Erase(key);
+        PaintJob job;
+        job.run = [paint = a.paint, target = *host](std::string* why) {
+            Surface picture = paint();
+            return SetupFile::WriteBeside(target, [&](const std::string& t) { return SavePng(picture, t); },
+                                          why);
+        };
+        job.done = [&record, key, want, target = *host] {
+            if (std::optional<FileStamp> made = SetupFile::StampOf(target))
+                record.Set(key, made->ToString() + " " + want);
+        };
+        jobs->push_back(std::move(job));
+    }
+    return true;
+}
+
+// The sample photos, written straight into the folder that is moved into place once whole.
+void SampleJobs(const std::string& folder, std::vector<std::u16string>* paths,
+                std::vector<PaintJob>* jobs) {
+    using L = AssetPainter::Look;
+    struct Sample {
+        const char16_t* name;
+        L look;
+        int w, h;
+        bool jpeg;
+    };
+    static const Sample samples[] = {
+        {u"sunset.jpg", L::Sunset, 1024, 768, true},
+        {u"forest.jpg", L::Forest, 768, 1024, true},
+        {u"meadow.png", L::Meadow, 800, 600, false},
+        {u"night.jpg", L::Night, 960, 640, true},
+    };
+    uint32_t seed = 11;
+    for (const Sample& s : samples) {
+        const std::string file = folder + "/" + Utf8(s.name);
+        PaintJob job;
+        job.run = [&s, file, seed](std::string* why) {
+            Surface pic = AssetPainter::Landscape(s.w, s.h, s.look, seed);
+            errno = 0;
+            if ((s.jpeg ? SaveJpeg(pic, file) : SavePng(pic, file)) && SetupFile::Flush(file)) return true;
+            *why = "cannot write the sample photo " + file + Why(errno);
+            return false;
+        };
+        jobs->push_back(std::move(job));
+        paths->push_back(u"\\Disk\\photo\\" + std::u16string(s.name));
+        ++seed;
+    }
+}
+
+// The first start's part: the sample photos and the settings file, made once.
+struct FirstStart {
+    std::string photos, ini, temp;
+    bool makeSamples = false;
+    std::vector<std::u16string> samples;
+
+    bool Plan(std::vector<PaintJob>* jobs, std::string* error) {
+        std::optional<std::string> p = Host(u"\\Disk\\photo");
+        std::optional<std::string> i = Host(u"\\widgets\\photo\\config.ini");
+        if (!p || !i) {
+            *error = "bad device path";
+            return false;
+        }
+        photos = *p;
+        ini = *i;
+        // A folder of samples left by a killed start is not whole: it is made again.
+        temp = SetupFile::TempOf(photos);
+        SetupFile::RemoveLeftover(photos);
+        std::error_code ec;
+        makeSamples = !fs::exists(fs::symlink_status(photos, ec));
+        if (!makeSamples) return true;
+        if (mkdir(temp.c_str(), 0755) != 0) {
+            *error = "cannot make " + temp + Why(errno);
+            return false;
+        }
+        SampleJobs(temp, &samples, jobs);
+        return true;
+    }
+
+    // After the samples are written.
+    bool Finish(std::string* error) {
+        std::error_code ec;
+        // The settings file goes first: once the samples are in place, it lists them.
+        if (!fs::exists(fs::symlink_status(ini, ec))) {
+            if (!makeSamples) samples = {u"\\widgets\\photo\\sample\\photo.png"};
+            std::vector<std::u16string> phones = {u"10086", u"", u"13800138000", u""};
+            const std::string bytes = DeviceSetup::StartingConfig(samples, phones);
+            auto write = [&](const std::string& t) {
+                std::ofstream out(t, std::ios::binary | std::ios::trunc);
+                out.write(bytes.data(), std::streamsize(bytes.size()));
+                out.close();
+                return bool(out);
+            };
+            if (!SetupFile::WriteBeside(ini, write, error, false)) return false;
+        }
+        if (makeSamples && !SetupFile::MoveNoReplace(temp, photos)) {
+            // A folder the user made meanwhile is theirs.
+            if (errno != EEXIST) {
+                *error = "cannot move the sample photos into " + photos + Why(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Abandon() {
+        std::error_code ec;
+        if (makeSamples) fs::remove_all(temp, ec);
+    }
+};
+
 }  // namespace
 
 bool DeviceSetup::Install(SetupRecord& record, const std::string& from,
@@ -104,123 +271,6 @@ bool DeviceSetup::Install(SetupRecord& record, const std::string& from,
     record.Erase(key);
     if (!SetupFile::WriteBeside(*to, copy, error)) return false;
     if ((now = SetupFile::StampOf(*to))) record.Set(key, now->ToString() + " " + want);
-    return true;
-}
-
-bool DeviceSetup::WriteAssets(SetupRecord& record, std::string* error) {
-    using L = AssetPainter::Look;
-    struct Asset {
-        const char16_t* path;
-        const char* what;  // with the painter's version, what the file was painted from
-        Surface (*paint)();
-    };
-    // The background covers the largest picture area (4 x 4 cells: 444 x 532).
-    const Asset assets[] = {
-        {u"\\widgets\\photo\\bg.png", "background 464x552",
-         [] { return AssetPainter::Background(464, 552); }},
-        {u"\\widgets\\photo\\frame.png", "frame 400x480", [] { return AssetPainter::Frame(400, 480); }},
-        {u"\\widgets\\photo\\sample\\photo.png", "lake 640x480 seed 1",
-         [] { return AssetPainter::Landscape(640, 480, L::Lake, 1); }},
-    };
-    for (const Asset& a : assets) {
-        std::optional<std::string> host = Host(a.path);
-        if (!host) {
-            *error = "bad device path " + Utf8(a.path);
-            return false;
-        }
-        SetupFile::RemoveLeftover(*host);
-        const std::string key = "paint " + Utf8(a.path);
-        const std::string want = "painter " + std::to_string(AssetPainter::kVersion) + " " + a.what;
-        std::optional<FileStamp> now = SetupFile::StampOf(*host);
-        if (now && record.Get(key) == now->ToString() + " " + want) continue;
-
-        record.Erase(key);
-        Surface picture = a.paint();
-        if (!SetupFile::WriteBeside(*host, [&](const std::string& t) { return SavePng(picture, t); },
-                                    error))
-            return false;
-        if ((now = SetupFile::StampOf(*host))) record.Set(key, now->ToString() + " " + want);
-    }
-    return true;
-}
-
-bool DeviceSetup::WriteSamplePhotos(const std::string& folder, std::vector<std::u16string>* paths,
-                                    std::string* error) {
-    using L = AssetPainter::Look;
-    struct Sample {
-        const char16_t* name;
-        L look;
-        int w, h;
-        bool jpeg;
-    };
-    const Sample samples[] = {
-        {u"sunset.jpg", L::Sunset, 1024, 768, true},
-        {u"forest.jpg", L::Forest, 768, 1024, true},
-        {u"meadow.png", L::Meadow, 800, 600, false},
-        {u"night.jpg", L::Night, 960, 640, true},
-    };
-    uint32_t seed = 11;
-    for (const Sample& s : samples) {
-        const std::string file = folder + "/" + Utf8(s.name);
-        Surface pic = AssetPainter::Landscape(s.w, s.h, s.look, seed++);
-        errno = 0;
-        if (!(s.jpeg ? SaveJpeg(pic, file) : SavePng(pic, file)) || !SetupFile::Flush(file)) {
-            *error = "cannot write the sample photo " + file + Why(errno);
-            return false;
-        }
-        paths->push_back(u"\\Disk\\photo\\" + std::u16string(s.name));
-    }
-    return true;
-}
-
-bool DeviceSetup::FirstStart(std::string* error) {
-    std::optional<std::string> photos = Host(u"\\Disk\\photo");
-    std::optional<std::string> ini = Host(u"\\widgets\\photo\\config.ini");
-    if (!photos || !ini) {
-        *error = "bad device path";
-        return false;
-    }
-    // A folder of samples left by a killed start is not whole: it is made again.
-    const std::string temp = SetupFile::TempOf(*photos);
-    SetupFile::RemoveLeftover(*photos);
-    std::error_code ec;
-    const bool makeSamples = !fs::exists(fs::symlink_status(*photos, ec));
-    std::vector<std::u16string> samples;
-    if (makeSamples) {
-        if (mkdir(temp.c_str(), 0755) != 0) {
-            *error = "cannot make " + temp + Why(errno);
-            return false;
-        }
-        if (!WriteSamplePhotos(temp, &samples, error)) {
-            fs::remove_all(temp, ec);
-            return false;
-        }
-    }
-    // The settings file goes first: once the samples are in place, it lists them.
-    if (!fs::exists(fs::symlink_status(*ini, ec))) {
-        if (samples.empty()) samples.push_back(u"\\widgets\\photo\\sample\\photo.png");
-        std::vector<std::u16string> phones = {u"10086", u"", u"13800138000", u""};
-        const std::string bytes = StartingConfig(samples, phones);
-        auto write = [&](const std::string& t) {
-            std::ofstream out(t, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), std::streamsize(bytes.size()));
-            out.close();
-            return bool(out);
-        };
-        if (!SetupFile::WriteBeside(*ini, write, error, false)) {
-            fs::remove_all(temp, ec);
-            return false;
-        }
-    }
-    if (makeSamples && !SetupFile::MoveNoReplace(temp, *photos)) {
-        int err = errno;
-        fs::remove_all(temp, ec);
-        // A folder the user made meanwhile is theirs.
-        if (err != EEXIST) {
-            *error = "cannot move the sample photos into " + *photos + Why(err);
-            return false;
-        }
-    }
     return true;
 }
 
@@ -269,10 +319,16 @@ bool DeviceSetup::Prepare(const Deliverables& files, std::vector<std::string>* w
     } else {
         warnings->push_back("the file browser is not built; adding pictures will not work");
     }
-    bool ok = WriteAssets(record, error);
-    if (ok && record.Get("first start") != "done") {
-        ok = FirstStart(error);
-        if (ok) record.Set("first start", "done");
+    std::vector<PaintJob> jobs;
+    if (!AssetJobs(record, &jobs, error)) return false;
+    const bool first = record.Get("first start") != "done";
+    FirstStart made;
+    bool ok = !first || made.Plan(&jobs, error);
+    ok = RunTogether(jobs, ok ? error : &why) && ok;
+    if (first) {
+        if (ok && made.Finish(error)) record.Set("first start", "done");
+        else ok = false;
+        made.Abandon();
     }
     // What was made is recorded even when a later step failed, so it is not made again.
     if (!record.Save()) warnings->push_back("cannot write " + *state + "/setup.stamp");

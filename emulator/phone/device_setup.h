@@ -45,10 +45,7 @@ public:
 private:
     static bool Install(SetupRecord& record, const std::string& from,
                         const std::u16string& devicePath, bool executable, std::string* error);
-    static bool WriteAssets(SetupRecord& record, std::string* error);
-    static bool FirstStart(std::string* error);
-    static bool WriteSamplePhotos(const std::string& folder, std::vector<std::u16string>* paths,
-                                  std::string* error);
+
 };
 
 }  // namespace emu
