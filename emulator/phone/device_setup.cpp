@@ -297,7 +297,8 @@ bool DeviceSetup::Prepare(const Deliverables& files, std::vector<std::string>* w
                           std::string* error) {
     std::optional<std::string> state = EmulatorStateDir();
     if (!state) {
-        *error = "no device root";
+        std::optional<std::string> root = DeviceRoot();
+        *error = root ? "cannot make " + *root + "/.emulator" + Why(errno) : "no device root";
         return false;
     }
     chmod(state->c_str(), 0700);
