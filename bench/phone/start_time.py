@@ -9,7 +9,11 @@ the first frame. Three kinds of start, side by side in one run:
   repaint   a prepared root whose set-up record is removed, so every asset is painted and
             every deliverable copied again (what every start cost before the record)
 
+With --peer, another build of the phone (an older one, say) runs the same starts on a device
+root of its own, interleaved with this one's, so that both see the same machine.
+
 usage: bench/phone/start_time.py [--phone build/default/bin/lumenframe-phone] [--runs 10]
+                                 [--peer OTHER/bin/lumenframe-phone]
 """
 import argparse
 import os
@@ -37,7 +41,7 @@ def start(phone, device, work):
 
 def report(name, times):
     times = sorted(times)
-    print(f"{name:8} median {statistics.median(times):7.1f} ms   min {times[0]:7.1f}   "
+    print(f"{name:13} median {statistics.median(times):7.1f} ms   min {times[0]:7.1f}   "
           f"max {times[-1]:7.1f}   ({len(times)} starts)")
 
 
@@ -47,28 +51,34 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--phone", default=default)
     ap.add_argument("--runs", type=int, default=10)
+    ap.add_argument("--peer", help="another build of the phone, timed side by side")
     args = ap.parse_args()
     phone = os.path.abspath(args.phone)
     if not os.access(phone, os.X_OK):
         sys.exit(f"no phone at {phone}: build the default preset first")
 
+    phones = [("this", phone)]
+    if args.peer:
+        phones.append(("peer", os.path.abspath(args.peer)))
     work = tempfile.mkdtemp(prefix="lf-start-")
     try:
-        first, again, repaint = [], [], []
+        times = {(name, kind): [] for name, _ in phones for kind in ("first", "again", "repaint")}
+        devices = {name: os.path.join(work, name) for name, _ in phones}
         for _ in range(max(1, args.runs // 4)):
-            device = os.path.join(work, "device")
-            shutil.rmtree(device, ignore_errors=True)
-            first.append(start(phone, device, work))
-        record = os.path.join(device, ".emulator", "setup.stamp")
-        # Interleaved, so that a busy machine weighs on both kinds alike.
+            for name, exe in phones:
+                shutil.rmtree(devices[name], ignore_errors=True)
+                times[(name, "first")].append(start(exe, devices[name], work))
+        # Interleaved, so that a busy machine weighs on every kind alike.
         for _ in range(args.runs):
-            again.append(start(phone, device, work))
-            if os.path.exists(record):
-                os.remove(record)
-            repaint.append(start(phone, device, work))
-        report("first", first)
-        report("again", again)
-        report("repaint", repaint)
+            for name, exe in phones:
+                times[(name, "again")].append(start(exe, devices[name], work))
+                record = os.path.join(devices[name], ".emulator", "setup.stamp")
+                if os.path.exists(record):
+                    os.remove(record)
+                times[(name, "repaint")].append(start(exe, devices[name], work))
+        for name, _ in phones:
+            for kind in ("first", "again", "repaint"):
+                report(f"{name} {kind}" if args.peer else kind, times[(name, kind)])
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
