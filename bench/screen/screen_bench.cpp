@@ -7,18 +7,18 @@
 #include "emulator/screen/control_texts.h"
 #include "emulator/screen/json_value.h"
 #include "emulator/screen/screen.h"
-#include "emulator/screen/window_stack.h"
+#include "emulator/screen/screen_window.h"
 
 namespace {
 
-emu::ScreenWindow MakeWindow(RECT rect, uint32_t argb) {
-    emu::ScreenWindow w;
-    w.rect = rect;
-    w.visible = true;
-    w.presented = true;
-    w.width = rect.right - rect.left;
-    w.height = rect.bottom - rect.top;
-    w.pixels.assign(size_t(w.width) * w.height, argb);
+std::unique_ptr<emu::ScreenWindow> MakeWindow(RECT rect, uint32_t argb) {
+    auto w = std::make_unique<emu::ScreenWindow>();
+    w->rect = rect;
+    w->visible = true;
+    w->presented = true;
+    w->width = rect.right - rect.left;
+    w->height = rect.bottom - rect.top;
+    w->pixels.assign(size_t(w->width) * w->height, argb);
     return w;
 }
 

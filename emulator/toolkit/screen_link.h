@@ -9,20 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "emulator/windows/window_desc.h"
 #include "platform/types.h"
 
 class Surface;
 
 namespace emu {
-
-struct WindowDesc {
-    std::u16string className;
-    std::u16string title;
-    RECT rect = {0, 0, 0, 0};  // screen coordinates
-    uint32_t owner = 0;        // owning top-level window, 0 for none
-    bool popup = false;
-    bool visible = false;
-};
 
 struct ScreenEvent {
     enum class Kind {
@@ -82,10 +74,9 @@ ScreenLink& CurrentScreenLink();
 void SetScreenLink(std::unique_ptr<ScreenLink> link);
 
 // Connects to the screen server of this process's device root; null when none listens.
-// Implemented by the screen server's client (emulator/screen/client). The toolkit holds a
-// weak definition returning null, so the client's definition must be in an object file
-// that is always linked into mzfc (an OBJECT library): from a static archive it would
-// never be pulled in.
+// Implemented by the screen server's client (emulator/screen/client), an object library
+// linked whole into the toolkit: from a static archive the definition would not be
+// pulled in.
 std::unique_ptr<ScreenLink> ConnectScreenServer();
 
 }  // namespace emu

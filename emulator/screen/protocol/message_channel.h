@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "emulator/screen/protocol.h"
+#include "emulator/screen/protocol/protocol.h"
 
 namespace emu {
 

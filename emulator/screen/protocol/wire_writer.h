@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/screen/protocol.h"
 
 namespace emu {
 
 class WireWriter {
 public:
-    explicit WireWriter(screenproto::Kind kind);
+    // Starts a message of `kind` (a screenproto::Kind) with its 8-byte header.
+    explicit WireWriter(uint32_t kind);
 
     WireWriter& U8(uint8_t v);
     WireWriter& U32(uint32_t v);
