@@ -214,6 +214,9 @@ std::vector<std::string> RunWindowOperations(emu::ScreenLink& link) {
     out.push_back("fore " + std::to_string(link.SetForegroundWindow(list)));
     link.SetWindowState(box, Desc(u"CBoxWnd"));  // a race: ignored
     events();
+    // Nothing of this app stays on the screen (a phone ending ends the apps it shows).
+    link.DestroyWindow(other);
+    find(nullptr, nullptr);
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <string>
 #include <vector>
@@ -106,11 +107,24 @@ void Get(WireReader& r, std::u16string& v);
 void Get(WireReader& r, WindowDesc& v);  // a rectangle beyond kMaxCoordinate is out of range
 void Get(WireReader& r, Bytes& v);
 
-// The whole message, header included.
+// Bytes a field takes on the wire.
+template <class T> constexpr size_t WireSize(const T&) requires std::is_arithmetic_v<T> {
+    return sizeof(T);
+}
+inline size_t WireSize(const std::string& v) { return 4 + v.size(); }
+inline size_t WireSize(const std::u16string& v) { return 4 + 2 * v.size(); }
+inline size_t WireSize(Bytes v) { return 4 + v.size(); }
+inline size_t WireSize(const WindowDesc& d) {
+    return WireSize(d.className) + WireSize(d.title) + 16 + 4 + 1 + 1;
+}
+
+// The whole message, header included, in one allocation (a frame's pixels are large).
 template <class M> std::vector<uint8_t> Encode(const M& m) {
-    WireWriter w(static_cast<uint32_t>(M::kKind));
+    size_t size = sizeof(MessageHeader);
+    VisitFields(m, [&size](const auto& f) { size += WireSize(f); });
+    WireWriter w(static_cast<uint32_t>(M::kKind), size);
     VisitFields(m, [&w](const auto& f) { Put(w, f); });
-    return w.Finish();
+    return w.Release();
 }
 
 // False when the payload is not exactly one well-formed M. Views (Bytes) point into

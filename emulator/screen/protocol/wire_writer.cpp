@@ -1,10 +1,12 @@
 #include "emulator/screen/protocol/wire_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace emu {
 
-WireWriter::WireWriter(uint32_t kind) {
+WireWriter::WireWriter(uint32_t kind, size_t reserve) {
+    m_bytes.reserve(std::max<size_t>(reserve, 8));
     m_bytes.resize(8);
     std::memcpy(m_bytes.data(), &kind, 4);
 }
