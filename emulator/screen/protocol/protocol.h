@@ -57,7 +57,7 @@ enum class EventKind : uint32_t {
     TouchUp,
     Key,   // key: virtual key code
     Text,  // text: typed into the focused field
-    Shown, // shown or hidden on another app's request
+    Shown,  // shown or hidden on a ShowWindow request, from any app
     Hidden,
     Activated,  // brought to the front
     Last = Activated,
