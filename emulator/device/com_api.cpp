@@ -33,7 +33,11 @@ std::u16string ServerPathOf(REFCLSID clsid) {
 
 }  // namespace
 
-HRESULT CoInitializeEx(void*, DWORD) { return ++t_comInits == 1 ? S_OK : S_FALSE; }
+HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
+    // The phone's COM has the multithreaded model only; the reserved argument stays null.
+    if (reserved || coInit != COINIT_MULTITHREADED) return E_INVALIDARG;
+    return ++t_comInits == 1 ? S_OK : S_FALSE;
+}
 
 void CoUninitialize() {
     if (t_comInits > 0) --t_comInits;

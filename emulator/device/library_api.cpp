@@ -37,6 +37,12 @@ FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName) {
         SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    // An ordinal in place of a name (the phone's loader takes them) is not kept here:
+    // refused rather than read as text.
+    if (reinterpret_cast<uintptr_t>(procName) < 0x10000) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
     std::optional<std::string> name = emu::ToUtf8(procName);
     if (!name) {
         SetLastError(ERROR_PROC_NOT_FOUND);

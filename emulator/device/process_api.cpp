@@ -57,9 +57,15 @@ DWORD ProgramError(const std::string& host) {
 
 }  // namespace
 
-BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, BOOL, DWORD,
-                    void*, LPCWSTR, void*, PROCESS_INFORMATION* processInformation) {
-    if (!applicationName || !processInformation) {
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAttributes,
+                    void* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    void* environment, LPCWSTR currentDirectory, void* startupInfo,
+                    PROCESS_INFORMATION* processInformation) {
+    // The phone takes no security attributes, inherited handles, environment, current
+    // folder or start-up record; none of the creation flags is emulated either.
+    const bool unsupported = processAttributes || threadAttributes || inheritHandles ||
+                             creationFlags || environment || currentDirectory || startupInfo;
+    if (!applicationName || !processInformation || unsupported) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
