@@ -49,6 +49,9 @@ void ScreenServer::OnPoll(const std::vector<pollfd>& fds) {
             bool alive = c.channel->Receive();
             WireMessage m;
             while (!c.dropped && c.channel->Next(&m)) Handle(c, m);
+            if (c.channel->Oversized())
+                Disconnect(c, "a message larger than " +
+                                  std::to_string(screenproto::kMaxPayload) + " bytes");
             if (!alive || !c.channel->IsOpen() || c.dropped) gone.push_back(id);
             break;
         }

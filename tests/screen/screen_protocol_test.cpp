@@ -117,6 +117,8 @@ TEST(ScreenProtocol, BadClientsAreDisconnectedWhileARealAppIsServedOn) {
          proto::Encode(proto::Present{1, 4, 4, 2147483647, 0, 2147483647, 0, {}, "[]"})},
         {"a window ID never handed out", true, proto::Encode(proto::DestroyWindow{0xFFFFFF00u})},
         {"a second Hello", true, proto::Encode(proto::Hello{proto::kVersion, 1})},
+        {"a frame announcing more than any message holds", true,
+         {uint8_t(proto::Kind::Command), 0, 0, 0, 0, 0, 0, 0x7F}},
     };
     int taps = 0;
     for (const Case& c : cases) {
