@@ -1,6 +1,5 @@
 // Dynamic libraries of the device: shared objects loaded by device path.
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
@@ -12,13 +11,11 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::optional<std::string> host = emu::HostPathOf(emu::TextOf(fileName));
+    // Only a regular file beneath the root, reached through no link: the loader itself
+    // would follow links and block on a FIFO.
+    int err = 0;
+    std::optional<std::string> host = emu::HostPathOfRegularFile(emu::TextOf(fileName), &err);
     if (!host) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    struct stat st;
-    if (stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

@@ -70,9 +70,14 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
         return FALSE;
     }
     std::optional<std::string> root = emu::DeviceRoot();
-    std::optional<std::string> host = emu::HostPathOf(emu::TextOf(applicationName));
+    int err = 0;
+    std::optional<std::string> host =
+        root ? emu::HostPathOfRegularFile(emu::TextOf(applicationName), &err) : std::nullopt;
     if (!root || !host) {
-        SetLastError(root ? ERROR_BAD_PATHNAME : ERROR_PATH_NOT_FOUND);
+        SetLastError(!root           ? ERROR_PATH_NOT_FOUND
+                     : err == EINVAL ? ERROR_BAD_PATHNAME
+                     : err == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                     : emu::ErrorFromErrno(err));
         return FALSE;
     }
     if (DWORD err = ProgramError(*host)) {
