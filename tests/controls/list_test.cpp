@@ -206,10 +206,8 @@ protected:
     void SetUp() override {
         Surface red(40, 40);
         red.FillRect({0, 0, 40, 40}, 0xFFFF0000);
-        std::string path = root.Host("red.png").string();
-        ASSERT_TRUE(emu::SaveSurfacePng(red, path));
-        std::u16string wide(path.begin(), path.end());
-        ASSERT_NE(image.LoadImageW(wide.c_str(), true, true, true), 0);
+        ASSERT_TRUE(emu::SaveSurfacePng(red, root.Host("red.png").string()));
+        ASSERT_NE(image.LoadImageW(u"\\red.png", true, true, true), 0);
         ASSERT_TRUE(wnd.Open());
         list.SetPos(0, 0, wnd.GetWidth(), 400);
         list.SetItemHeight(kRow);

@@ -16,24 +16,16 @@ namespace {
 constexpr int64_t kMaxDrawSide = 1 << 20;
 constexpr int64_t kMaxKeptPixels = 4 * 1024 * 1024;
 
-std::optional<std::string> ResolvePath(LPCWSTR path) {
-    std::u16string_view text = emu::TextOf(path);
-    if (text.empty()) return std::nullopt;
-    if (text[0] == u'/') return emu::ToUtf8(text);
-    return emu::HostPathOf(text);
-}
-
 }  // namespace
 
 int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumbnails) {
     Unload();
-    std::optional<std::string> host = ResolvePath(path);
-    if (!host) return 0;
-    emu::MappedFile file;
-    if (!file.Open(*host) || !emu::ProbeImage(file.Data(), file.Size(), &m_info))
-        return 0;
+    std::u16string_view text = emu::TextOf(path);
+    if (text.empty()) return 0;
+    emu::BoundedFileReader file;
+    if (!file.Open(text) || !emu::ProbeImage(file, &m_info)) return 0;
     if (!orient) m_info.orientation = 1;
-    m_hostPath = *host;
+    m_path = text;
     m_stamp = file.Stamp();
     m_orient = orient;
     m_thumbnails = thumbnails;
@@ -48,7 +40,7 @@ int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumb
 
 void ImagingHelperImpl::Unload() {
     m_loaded = false;
-    m_hostPath.clear();
+    m_path.clear();
     m_stamp = emu::FileStamp();
     m_info = emu::ImageInfo();
     m_width = m_height = 0;
@@ -56,12 +48,12 @@ void ImagingHelperImpl::Unload() {
     m_kept.Resize(0, 0);
 }
 
-bool ImagingHelperImpl::MapCurrent(emu::MappedFile* file) {
-    if (!file->Open(m_hostPath)) return false;
+bool ImagingHelperImpl::OpenCurrent(emu::BoundedFileReader* file) {
+    if (!file->Open(m_path)) return false;
     if (file->Stamp() == m_stamp) return true;
     // Changed since the load: decoded as it now is.
     emu::ImageInfo info;
-    if (!emu::ProbeImage(file->Data(), file->Size(), &info)) return false;
+    if (!emu::ProbeImage(*file, &info)) return false;
     if (!m_orient) info.orientation = 1;
     m_info = info;
     m_stamp = file->Stamp();
@@ -69,19 +61,21 @@ bool ImagingHelperImpl::MapCurrent(emu::MappedFile* file) {
     return true;
 }
 
-bool ImagingHelperImpl::DecodeCovering(const emu::MappedFile& file, int tw, int th,
+bool ImagingHelperImpl::DecodeCovering(emu::BoundedFileReader& file, int tw, int th,
                                        bool allowThumbnail, Surface* out) {
+    m_lastError.clear();
     const emu::ImageInfo& i = m_info;
     if (allowThumbnail && tw > 0 && th > 0 && i.thumbnailLength > 0 &&
         i.thumbnailWidth >= tw && i.thumbnailHeight >= th) {
         // Same proportions within one thumbnail pixel, else it is cropped or letterboxed.
         const int64_t cross = static_cast<int64_t>(i.thumbnailWidth) * i.height -
                               static_cast<int64_t>(i.thumbnailHeight) * i.width;
+        emu::SliceSource thumbnail(file, i.thumbnailOffset, i.thumbnailLength);
         if (std::llabs(cross) <= std::max(i.width, i.height) &&
-            emu::DecodeJpeg(file.Data() + i.thumbnailOffset, i.thumbnailLength, tw, th, out))
+            emu::DecodeJpeg(thumbnail, tw, th, out, &m_lastError))
             return true;
     }
-    return emu::DecodeImage(file.Data(), file.Size(), i, tw, th, out);
+    return emu::DecodeImage(file, i, tw, th, out, &m_lastError);
 }
 
 int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
@@ -95,7 +89,7 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
 
     emu::FileStamp now;
     if (!m_kept.IsEmpty() && m_kept.Width() == dw && m_kept.Height() == dh &&
-        emu::MappedFile::StampOf(m_hostPath, &now) && now == m_keptStamp) {
+        emu::BoundedFileReader::StampOf(m_path, &now) && now == m_keptStamp) {
         int drawn = emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
         if (!keep) m_kept.Resize(0, 0);
         return drawn;
@@ -104,8 +98,8 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
 
     Surface decoded;
     {
-        emu::MappedFile file;
-        if (!MapCurrent(&file)) return 0;
+        emu::BoundedFileReader file;
+        if (!OpenCurrent(&file)) return 0;
         const bool swap = m_info.orientation >= 5;
         if (!DecodeCovering(file, swap ? dh : dw, swap ? dw : dh, m_thumbnails, &decoded))
             return 0;
@@ -123,8 +117,8 @@ Surface* ImagingHelperImpl::FullSurface() {
     if (m_full) return m_full.get();
     Surface decoded;
     {
-        emu::MappedFile file;
-        if (!MapCurrent(&file) || !DecodeCovering(file, 0, 0, false, &decoded)) return nullptr;
+        emu::BoundedFileReader file;
+        if (!OpenCurrent(&file) || !DecodeCovering(file, 0, 0, false, &decoded)) return nullptr;
     }
     auto full = std::make_unique<Surface>();
     if (m_info.orientation == 1) {
