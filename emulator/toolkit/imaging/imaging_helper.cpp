@@ -7,6 +7,7 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
+#include "emulator/toolkit/imaging/decode_cache.h"
 #include "emulator/toolkit/imaging/decoders.h"
 #include "emulator/toolkit/imaging/imaging_helper_impl.h"
 #include "emulator/toolkit/imaging/resampler.h"
@@ -61,21 +62,31 @@ bool ImagingHelperImpl::OpenCurrent(emu::BoundedFileReader* file) {
     return true;
 }
 
-bool ImagingHelperImpl::DecodeCovering(emu::BoundedFileReader& file, int tw, int th,
-                                       bool allowThumbnail, Surface* out) {
+std::shared_ptr<const Surface> ImagingHelperImpl::Decoded(emu::BoundedFileReader& file, int tw,
+                                                          int th, bool allowThumbnail) {
     m_lastError.clear();
     const emu::ImageInfo& i = m_info;
+    bool thumbnail = false;
     if (allowThumbnail && tw > 0 && th > 0 && i.thumbnailLength > 0 &&
         i.thumbnailWidth >= tw && i.thumbnailHeight >= th) {
         // Same proportions within one thumbnail pixel, else it is cropped or letterboxed.
         const int64_t cross = static_cast<int64_t>(i.thumbnailWidth) * i.height -
                               static_cast<int64_t>(i.thumbnailHeight) * i.width;
-        emu::SliceSource thumbnail(file, i.thumbnailOffset, i.thumbnailLength);
-        if (std::llabs(cross) <= std::max(i.width, i.height) &&
-            emu::DecodeJpeg(thumbnail, tw, th, out, &m_lastError))
-            return true;
+        thumbnail = std::llabs(cross) <= std::max(i.width, i.height);
     }
-    return emu::DecodeImage(file, i, tw, th, out, &m_lastError);
+    emu::DecodeCache& cache = emu::DecodeCache::Instance();
+    const emu::DecodeKey key{m_path, file.Stamp(), tw, th, thumbnail};
+    if (std::shared_ptr<const Surface> kept = cache.Find(key)) return kept;
+    auto out = std::make_shared<Surface>();
+    bool ok = false;
+    if (thumbnail) {
+        emu::SliceSource bytes(file, i.thumbnailOffset, i.thumbnailLength);
+        ok = emu::DecodeJpeg(bytes, tw, th, out.get(), &m_lastError);
+    }
+    if (!ok) ok = emu::DecodeImage(file, i, tw, th, out.get(), &m_lastError);
+    if (!ok) return nullptr;
+    cache.Keep(key, out);
+    return out;
 }
 
 int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
@@ -96,17 +107,17 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
     }
     m_kept.Resize(0, 0);
 
-    Surface decoded;
+    std::shared_ptr<const Surface> decoded;
     {
         emu::BoundedFileReader file;
         if (!OpenCurrent(&file)) return 0;
         const bool swap = m_info.orientation >= 5;
-        if (!DecodeCovering(file, swap ? dh : dw, swap ? dw : dh, m_thumbnails, &decoded))
-            return 0;
-    }  // the compressed bytes are released before resampling
-    if (!keep) return emu::DrawScaled(*hdc, *rect, decoded, m_info.orientation, blend) ? 1 : 0;
+        decoded = Decoded(file, swap ? dh : dw, swap ? dw : dh, m_thumbnails);
+        if (!decoded) return 0;
+    }  // the file is closed before resampling
+    if (!keep) return emu::DrawScaled(*hdc, *rect, *decoded, m_info.orientation, blend) ? 1 : 0;
     if (!m_kept.Resize(dw, dh) ||
-        !emu::DrawScaled(m_kept, {0, 0, dw, dh}, decoded, m_info.orientation, false))
+        !emu::DrawScaled(m_kept, {0, 0, dw, dh}, *decoded, m_info.orientation, false))
         return 0;
     m_keptStamp = m_stamp;
     return emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
@@ -115,19 +126,20 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
 Surface* ImagingHelperImpl::FullSurface() {
     if (!m_loaded) return nullptr;
     if (m_full) return m_full.get();
-    Surface decoded;
+    std::shared_ptr<const Surface> decoded;
     {
         emu::BoundedFileReader file;
-        if (!OpenCurrent(&file) || !DecodeCovering(file, 0, 0, false, &decoded)) return nullptr;
+        if (!OpenCurrent(&file) || !(decoded = Decoded(file, 0, 0, false))) return nullptr;
     }
+    // A copy: the caller draws on it, and the kept pixels stay clean for the next load.
     auto full = std::make_unique<Surface>();
     if (m_info.orientation == 1) {
-        *full = std::move(decoded);
+        if (!emu::CopySurface(*decoded, full.get())) return nullptr;
     } else {
         int uw, uh;
-        emu::UprightSize(m_info.orientation, decoded.Width(), decoded.Height(), &uw, &uh);
+        emu::UprightSize(m_info.orientation, decoded->Width(), decoded->Height(), &uw, &uh);
         if (!full->Resize(uw, uh) ||
-            !emu::DrawScaled(*full, {0, 0, uw, uh}, decoded, m_info.orientation, false))
+            !emu::DrawScaled(*full, {0, 0, uw, uh}, *decoded, m_info.orientation, false))
             return nullptr;
     }
     // The decoder's size is the truth (a file may lie in its headers about nothing else).

@@ -43,9 +43,11 @@ private:
     // Opens the file and, when it changed since it was probed, probes it again. False when
     // it no longer opens or no longer passes the checks.
     bool OpenCurrent(emu::BoundedFileReader* file);
-    // Decodes covering a stored-orientation target (0 x 0: full size).
-    bool DecodeCovering(emu::BoundedFileReader& file, int tw, int th, bool allowThumbnail,
-                        Surface* out);
+    // The picture decoded covering a stored-orientation target (0 x 0: full size), from
+    // the process's decode cache while the file is unchanged; null when it cannot be
+    // decoded. Read only: shared with the cache.
+    std::shared_ptr<const Surface> Decoded(emu::BoundedFileReader& file, int tw, int th,
+                                           bool allowThumbnail);
 
     bool m_loaded = false;
     std::u16string m_path;
