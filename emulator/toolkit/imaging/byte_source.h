@@ -110,6 +110,16 @@ public:
         }
         m_pos += n;
     }
+    // Moves to an offset (back or on); what is buffered is read again when needed.
+    void Seek(uint64_t offset) {
+        const uint64_t bufferStart = m_pos - m_begin;
+        if (offset >= bufferStart && offset < bufferStart + m_end) {
+            m_begin = static_cast<size_t>(offset - bufferStart);
+        } else {
+            m_begin = m_end = 0;
+        }
+        m_pos = offset;
+    }
     // Advances to the first byte equal to value at or after the position; false at the end.
     bool SeekByte(uint8_t value) {
         while (true) {

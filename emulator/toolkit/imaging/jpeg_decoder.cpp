@@ -7,6 +7,7 @@
 
 #include "emulator/toolkit/imaging/decoders.h"
 #include "emulator/toolkit/imaging/image_limits.h"
+#include "emulator/toolkit/imaging/jpeg_scan_filter.h"
 #include "platform/toolkit/surface.h"
 // After the platform's types: jpeglib defines TRUE and FALSE as macros.
 #include <jpeglib.h>
@@ -104,7 +105,7 @@ inline uint32_t CmykToArgb(const uint8_t* p, bool inverted) {
 
 // Kept free of locals that change after setjmp.
 bool Decode(jpeg_decompress_struct* cinfo, ErrorHandler* err, SourceManager* src, int tw,
-            int th, Surface* out, std::vector<uint8_t>* row) {
+            int th, bool smoothing, Surface* out, std::vector<uint8_t>* row) {
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(cinfo);
     // Beyond this, libjpeg would need a backing store, which it has not: it fails.
@@ -123,6 +124,7 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorHandler* err, SourceManager* src
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     cinfo->scale_num = ScaleFor(cinfo->image_width, cinfo->image_height, tw, th);
     cinfo->scale_denom = 8;
+    cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;
     jpeg_calc_output_dimensions(cinfo);
     if (!FullImageAllowed(cinfo->output_width, cinfo->output_height)) {
         if (err->message) *err->message = "over the decode budget";
@@ -143,9 +145,8 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorHandler* err, SourceManager* src
     return true;
 }
 
-}  // namespace
-
-bool DecodeJpeg(ByteSource& source, int targetW, int targetH, Surface* out, std::string* error) {
+bool DecodeJpegWith(ByteSource& source, int targetW, int targetH, bool smoothing, Surface* out,
+                    std::string* error) {
     jpeg_decompress_struct cinfo = {};
     ErrorHandler err = {};
     err.message = error;
@@ -156,10 +157,27 @@ bool DecodeJpeg(ByteSource& source, int targetW, int targetH, Surface* out, std:
     src->source = &source;
     src->next = 0;
     std::vector<uint8_t> row;
-    bool ok = Decode(&cinfo, &err, src.get(), targetW, targetH, out, &row);
+    bool ok = Decode(&cinfo, &err, src.get(), targetW, targetH, smoothing, out, &row);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) out->Resize(0, 0);
     return ok;
+}
+
+}  // namespace
+
+bool DecodeJpeg(ByteSource& source, int targetW, int targetH, Surface* out, std::string* error) {
+    ImageInfo info;
+    if (targetW > 0 && targetH > 0 && ProbeJpeg(source, false, &info) && info.progressive &&
+        ScaleFor(info.width, info.height, targetW, targetH) == 1) {
+        std::vector<std::pair<uint64_t, uint64_t>> keep;
+        if (WithoutLumaAcScans(source, &keep)) {
+            RangesSource lean(source, std::move(keep));
+            if (DecodeJpegWith(lean, targetW, targetH, false, out, error)) return true;
+            // Whatever went wrong, the whole stream decides.
+            if (error) error->clear();
+        }
+    }
+    return DecodeJpegWith(source, targetW, targetH, true, out, error);
 }
 
 }  // namespace emu
