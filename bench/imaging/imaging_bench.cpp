@@ -91,18 +91,24 @@ BENCHMARK(BM_LoadAndDraw)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// LoadImageW alone: structure, size and orientation, no pixels.
+// LoadImageW alone: structure, size and orientation, no pixels; with the file renewed
+// before every load (range 1 = 1: probed every time) or unchanged (its probe kept).
 void BM_LoadOnly(benchmark::State& state) {
     const std::string& path = FileOf(static_cast<int>(state.range(0)));
     const std::u16string text = DevicePath(path);
+    const bool renew = state.range(1) != 0;
     for (auto _ : state) {
+        if (renew) Renew(state, path);
         ImagingHelper image;
         if (!image.LoadImageW(text.c_str(), true, true, true)) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(image.GetImageWidth());
     }
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(std::string(kNames[state.range(0)]) + (renew ? " probed" : " unchanged"));
 }
-BENCHMARK(BM_LoadOnly)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoadOnly)
+    ->ArgsProduct({{0, 2, 4}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The decoding floor in process: plain libjpeg-turbo at 1/8 DCT scale, rows discarded.
 void BM_JpegFloor(benchmark::State& state) {

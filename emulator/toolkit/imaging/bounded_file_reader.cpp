@@ -52,14 +52,6 @@ bool BoundedFileReader::Open(std::u16string_view devicePath) {
     int fd = OpenStat(devicePath, &st);
     if (fd < 0) return false;
     m_stamp = StampFrom(st);
-    m_headSize = static_cast<size_t>(std::min<uint64_t>(m_stamp.size, kHeadBytes));
-    m_head.reset(new (std::nothrow) uint8_t[m_headSize]);
-    // A file that shrinks meanwhile gives what it still holds; the readers see a short file.
-    if (!m_head || (m_headSize = PreadFull(fd, m_head.get(), m_headSize, 0)) == 0) {
-        ::close(fd);
-        Close();
-        return false;
-    }
     m_fd = fd;
     return true;
 }
@@ -70,6 +62,7 @@ void BoundedFileReader::Close() {
     m_stamp = FileStamp();
     m_head.reset();
     m_headSize = 0;
+    m_headRead = false;
     m_tail.reset();
     m_tailSize = 0;
     m_tailRead = false;
@@ -78,6 +71,13 @@ void BoundedFileReader::Close() {
 size_t BoundedFileReader::ReadAt(uint64_t offset, void* out, size_t n) {
     if (m_fd < 0 || n == 0) return 0;
     uint8_t* o = static_cast<uint8_t*>(out);
+    if (!m_headRead && offset < kHeadBytes) {
+        // A file that shrinks meanwhile gives what it still holds: the readers see a short file.
+        m_headRead = true;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(m_stamp.size, kHeadBytes));
+        m_head.reset(new (std::nothrow) uint8_t[want]);
+        if (m_head) m_headSize = PreadFull(m_fd, m_head.get(), want, 0);
+    }
     if (offset < m_headSize) {
         size_t take = std::min<size_t>(n, m_headSize - static_cast<size_t>(offset));
         std::memcpy(o, m_head.get() + offset, take);

@@ -24,8 +24,8 @@ struct FileStamp {
 
 class BoundedFileReader : public ByteSource {
 public:
-    static constexpr size_t kHeadBytes = 64 * 1024;
-    static constexpr size_t kTailBytes = 4 * 1024;
+    static constexpr size_t kHeadBytes = 4 * 1024;
+    static constexpr size_t kTailBytes = 512;
 
     BoundedFileReader() = default;
     ~BoundedFileReader() override;
@@ -49,8 +49,9 @@ public:
 private:
     int m_fd = -1;
     FileStamp m_stamp;
-    std::unique_ptr<uint8_t[]> m_head;  // the first min(size, kHeadBytes) bytes
+    std::unique_ptr<uint8_t[]> m_head;  // the first min(size, kHeadBytes), read when first asked for
     size_t m_headSize = 0;
+    bool m_headRead = false;
     std::unique_ptr<uint8_t[]> m_tail;  // the last kTailBytes, read when first asked for
     size_t m_tailSize = 0;
     bool m_tailRead = false;

@@ -55,6 +55,22 @@ void DecodeCache::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
     m_bytes = 0;
+    m_probes.clear();
+}
+
+bool DecodeCache::FindProbe(const std::u16string& path, const FileStamp& stamp, ImageInfo* info) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_probes.find(path);
+    if (it == m_probes.end() || !(it->second.first == stamp)) return false;
+    *info = it->second.second;
+    return true;
+}
+
+void DecodeCache::KeepProbe(const std::u16string& path, const FileStamp& stamp,
+                            const ImageInfo& info) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_probes.size() >= kMaxProbes && m_probes.find(path) == m_probes.end()) m_probes.clear();
+    m_probes[path] = {stamp, info};
 }
 
 size_t DecodeCache::KeptBytes() {

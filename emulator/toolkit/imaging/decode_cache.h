@@ -11,8 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "emulator/toolkit/imaging/bounded_file_reader.h"
+#include "emulator/toolkit/imaging/image_probe.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {
@@ -41,6 +44,11 @@ public:
     void Clear();
     size_t KeptBytes();
 
+    // What a probe of the file with this stamp found (a list opens rows of the same files
+    // again and again); false when not kept.
+    bool FindProbe(const std::u16string& path, const FileStamp& stamp, ImageInfo* info);
+    void KeepProbe(const std::u16string& path, const FileStamp& stamp, const ImageInfo& info);
+
 private:
     struct Entry {
         DecodeKey key;
@@ -50,6 +58,9 @@ private:
     std::mutex m_mutex;
     std::list<Entry> m_entries;  // most recent first
     size_t m_bytes = 0;
+    // Bounded by count: forgotten all at once when full.
+    static constexpr size_t kMaxProbes = 4096;
+    std::unordered_map<std::u16string, std::pair<FileStamp, ImageInfo>> m_probes;
 };
 
 // A copy of a surface's pixels (its clip reset); false when it cannot be allocated.

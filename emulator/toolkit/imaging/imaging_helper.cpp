@@ -17,6 +17,17 @@ namespace {
 constexpr int64_t kMaxDrawSide = 1 << 20;
 constexpr int64_t kMaxKeptPixels = 4 * 1024 * 1024;
 
+// A probe of an unchanged file is answered from what the last one found; refusals are not
+// kept (they are rare, and cheap to find again).
+bool Probe(std::u16string_view path, emu::BoundedFileReader& file, emu::ImageInfo* info) {
+    emu::DecodeCache& cache = emu::DecodeCache::Instance();
+    const std::u16string key(path);
+    if (cache.FindProbe(key, file.Stamp(), info)) return true;
+    if (!emu::ProbeImage(file, info)) return false;
+    cache.KeepProbe(key, file.Stamp(), *info);
+    return true;
+}
+
 }  // namespace
 
 int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumbnails) {
@@ -24,7 +35,7 @@ int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumb
     std::u16string_view text = emu::TextOf(path);
     if (text.empty()) return 0;
     emu::BoundedFileReader file;
-    if (!file.Open(text) || !emu::ProbeImage(file, &m_info)) return 0;
+    if (!file.Open(text) || !Probe(text, file, &m_info)) return 0;
     if (!orient) m_info.orientation = 1;
     m_path = text;
     m_stamp = file.Stamp();
@@ -54,7 +65,7 @@ bool ImagingHelperImpl::OpenCurrent(emu::BoundedFileReader* file) {
     if (file->Stamp() == m_stamp) return true;
     // Changed since the load: decoded as it now is.
     emu::ImageInfo info;
-    if (!emu::ProbeImage(*file, &info)) return false;
+    if (!Probe(m_path, *file, &info)) return false;
     if (!m_orient) info.orientation = 1;
     m_info = info;
     m_stamp = file->Stamp();
