@@ -162,6 +162,18 @@ bool DecodeImage(ByteSource& source, const ImageInfo& info, int targetW, int tar
     }
 }
 
+bool DecodeJpeg(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out,
+                std::string* error) {
+    MemorySource source(data, size);
+    return DecodeJpeg(source, targetW, targetH, out, error);
+}
+
+bool DecodePng(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out,
+               std::string* error) {
+    MemorySource source(data, size);
+    return DecodePng(source, targetW, targetH, out, error);
+}
+
 bool DecodeImage(const uint8_t* data, size_t size, const ImageInfo& info, int targetW,
                  int targetH, Surface* out, std::string* error) {
     MemorySource source(data, size);

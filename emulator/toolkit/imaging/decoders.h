@@ -30,6 +30,11 @@ bool DecodeJpeg(ByteSource& source, int targetW, int targetH, Surface* out,
                 std::string* error = nullptr);
 bool DecodePng(ByteSource& source, int targetW, int targetH, Surface* out,
                std::string* error = nullptr);
+// The same from bytes in memory.
+bool DecodeJpeg(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out,
+                std::string* error = nullptr);
+bool DecodePng(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out,
+               std::string* error = nullptr);
 bool DecodeGif(ByteSource& source, Surface* out, std::string* error = nullptr);
 bool DecodeWebP(ByteSource& source, int targetW, int targetH, Surface* out,
                 std::string* error = nullptr);
