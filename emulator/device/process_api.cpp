@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulator/device/device_root.h"
+#include "emulator/device/exec_wrapper.h"
 #include "emulator/device/process_object.h"
 #include "emulator/device/sys_error.h"
 #include "emulator/device/utf_text.h"
@@ -76,6 +77,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, B
 
     std::vector<std::string> args = {*host};
     for (std::string& w : SplitCommandLine(commandLine)) args.push_back(std::move(w));
+    args = emu::WrappedCommand(std::move(args));
     std::vector<std::string> env = ChildEnvironment(*root);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -94,7 +96,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, B
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, host->c_str(), nullptr, &attr, argv.data(), envp.data());
+    int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         emu::SetLastErrorFromErrno(rc);

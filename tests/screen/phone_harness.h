@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "emulator/device/exec_wrapper.h"
 #include "emulator/screen/client/screen_client.h"
 #include "emulator/screen/json_value.h"
 #include "tests/common/test_env.h"
@@ -53,10 +54,11 @@ public:
             int e = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, 1);
             dup2(e, 2);
+            std::vector<std::string> command = emu::WrappedCommand(argv);
             std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            for (auto& a : command) args.push_back(a.data());
             args.push_back(nullptr);
-            execv(args[0], args.data());
+            execvp(args[0], args.data());
             _exit(127);
         }
         setpgid(m_pid, m_pid);
