@@ -1,5 +1,7 @@
 # 32-bit ARM (hard float) with Debian's cross compiler and its multiarch :armhf libraries.
-# Programs run through qemu-arm, which finds the ARM loader and libraries under the sysroot.
+# Programs run through qemu-arm with the loader and C library of the multiarch libc6:armhf
+# (under /lib); the cross compiler's own copy under /usr/arm-linux-gnueabihf is an older
+# build that crashes threaded programs there, so qemu is given no -L prefix.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 
@@ -19,7 +21,7 @@ set(CMAKE_FIND_ROOT_PATH / /usr/${LUMENFRAME_ARM_TRIPLE})
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${LUMENFRAME_ARM_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/${LUMENFRAME_ARM_TRIPLE})
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
 
 # The emulator keeps its share-mode locks far past any file's data and handles files of
 # any size, so it needs the 64-bit file offsets that 64-bit machines have anyway.

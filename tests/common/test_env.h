@@ -8,8 +8,17 @@
 #include <string>
 
 #include "emulator/device/device_root.h"
+#include "emulator/device/exec_wrapper.h"
 
 namespace testenv {
+
+// The death-test style for a statement that needs a process where nothing ran before it.
+// "threadsafe" re-runs this program, which a build that needs an exec wrapper cannot do
+// (the kernel refuses its programs); there the test's own process, which CTest starts for
+// this one test, is forked before it has done anything.
+inline const char* FreshProcessDeathTestStyle() {
+    return emu::ExecWrapper().empty() ? "threadsafe" : "fast";
+}
 
 // The external corpora folder (LUMENFRAME_TESTDATA, else the build's default), or an
 // empty path when it does not exist.

@@ -111,7 +111,7 @@ public:
             std::string script = (m_root.Path() / "app.sh").string();
             // --app takes one program: a small script passes the arguments on.
             std::ofstream sh(script);
-            sh << "#!/bin/sh\nexec";
+            sh << "#!/bin/sh\nexec $LUMENFRAME_EXEC_WRAPPER";
             for (const auto& a : appArgs) sh << " '" << a << "'";
             sh << "\n";
             sh.close();
