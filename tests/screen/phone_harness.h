@@ -76,7 +76,7 @@ public:
     pid_t Pid() const { return m_pid; }
     // The exit status, or -1 when it has not ended within timeoutMs.
     int Wait(int timeoutMs) {
-        uint64_t deadline = NowMs() + uint64_t(timeoutMs);
+        uint64_t deadline = NowMs() + uint64_t(testenv::ScaledMs(timeoutMs));
         int st = 0;
         while (NowMs() < deadline) {
             pid_t r = waitpid(m_pid, &st, WNOHANG);
@@ -130,7 +130,7 @@ public:
 
     // Connects the automation driver, waiting for the server to listen.
     bool Connect(int timeoutMs = 30000) {
-        uint64_t deadline = NowMs() + uint64_t(timeoutMs);
+        uint64_t deadline = NowMs() + uint64_t(testenv::ScaledMs(timeoutMs));
         while (NowMs() < deadline) {
             std::string error;
             m_driver = emu::ScreenClient::Connect(m_root.Path().string(), &error);
@@ -146,7 +146,7 @@ public:
     // Runs one automation command; the server's message goes to *message.
     bool Command(const std::string& line, std::string* message = nullptr, int timeoutMs = 30000) {
         std::string m;
-        bool ok = m_driver && m_driver->RunCommand(line, &m, timeoutMs);
+        bool ok = m_driver && m_driver->RunCommand(line, &m, testenv::ScaledMs(timeoutMs));
         if (message) *message = m;
         return ok;
     }
@@ -159,7 +159,8 @@ public:
 
     // Waits until some text on screen contains `text`.
     bool WaitFor(const std::string& text, int timeoutMs = 30000) {
-        return Command("waitfor " + text + " " + std::to_string(timeoutMs), nullptr, timeoutMs + 5000);
+        return Command("waitfor " + text + " " + std::to_string(testenv::ScaledMs(timeoutMs)), nullptr,
+                       timeoutMs + 5000);
     }
 
     // Starts another test app on this device.
