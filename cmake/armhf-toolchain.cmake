@@ -22,8 +22,3 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${LUMENFRAME_ARM_TRIPLE}/pkgconfig:/usr/sha
 set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
-
-# The emulator keeps its share-mode locks far past any file's data and handles files of
-# any size, so it needs the 64-bit file offsets that 64-bit machines have anyway.
-set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
-set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
