@@ -12,7 +12,8 @@ void Compositor::Compose(const WindowStack& stack, Surface& screen) const {
         std::fill(px + size_t(y) * screen.Stride(), px + size_t(y) * screen.Stride() + screen.Width(),
                   0xFF101418u);
     for (const auto& w : stack.BackToFront())
-        if (w->visible && w->presented) DrawWindow(*w, screen);
+        if (const ScreenWindow& sw = *AsScreenWindow(w.get()); sw.visible && sw.presented)
+            DrawWindow(sw, screen);
 }
 
 void Compositor::DrawWindow(const ScreenWindow& w, Surface& screen) {

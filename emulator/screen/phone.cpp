@@ -167,8 +167,9 @@ void Phone::StartApp() {
 void Phone::StopApps() {
     // Apps that still have windows on the screen, and the started app's process group.
     std::vector<pid_t> pids;
-    for (const auto& w : m_server.Windows().BackToFront())
-        if (w->pid != 0 && pid_t(w->pid) != getpid()) pids.push_back(pid_t(w->pid));
+    for (const auto& sw : m_server.Windows().BackToFront())
+        if (const ScreenWindow* w = AsScreenWindow(sw.get()); w->pid != 0 && pid_t(w->pid) != getpid())
+            pids.push_back(pid_t(w->pid));
     std::sort(pids.begin(), pids.end());
     pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
     for (pid_t p : pids) kill(p, SIGTERM);
