@@ -40,11 +40,20 @@ enum class Kind : uint32_t {
     ShowWindow,        // u32 request, u32 window, i32 cmdShow
     SetForeground,     // u32 request, u32 window
     Command,           // u32 request, string: one automation command line
+    AppState,          // u32 AppStateKind, u32 latest Sync seen, u32 pid waited for (0: none),
+                       // string what the app waits on
     // server -> client
     HelloReply = 100,  // u32 accepted, u32 server version, string message
     Reply,             // u32 request, i64 value, string message
     Event,             // u32 event kind, u32 window, i32 x, i32 y, u64 time, i32 key, u16 text
+    Sync,              // u32 sequence: sent after events; the app answers with AppState
 };
+
+// An app's state for the automation, which starts a command only once every app that
+// was sent events has handled them. Idle: everything before the Sync named is handled,
+// painted and presented, nothing is queued. Blocked: the UI thread waits where the
+// platform prescribes (a started process's end, a sleep). Busy: it left such a wait.
+enum class AppStateKind : uint32_t { Idle = 0, Blocked = 1, Busy = 2 };
 
 // Event kinds, numbered as emu::ScreenEvent::Kind (emulator/toolkit/screen_link.h).
 enum class EventKind : uint32_t {

@@ -1,6 +1,7 @@
 #include "emulator/screen/screen_server.h"
 
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/control_texts.h"
@@ -34,10 +37,31 @@ void ReadDesc(WireReader& r, ScreenWindow& w) {
     w.visible = r.U8() != 0;
 }
 
+// The app's name as people know it: the program's file name.
+std::string AppName(uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return (name.empty() ? std::string("an app") : name) + " (pid " + std::to_string(pid) + ")";
+}
+
+// Whether the process behind a pidfd has ended (or cannot be watched at all).
+bool HasEnded(int pidfd) {
+    if (pidfd < 0) return true;
+    pollfd p = {pidfd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void CloseWait(int* pidfd) {
+    if (*pidfd >= 0) close(*pidfd);
+    *pidfd = -1;
+}
+
 }  // namespace
 
 ScreenServer::~ScreenServer() {
     if (m_listen >= 0) close(m_listen);
+    for (auto& [id, c] : m_clients) CloseWait(&c.waitPidfd);
 }
 
 bool ScreenServer::Listen(const std::string& deviceRoot, std::string* error) {
@@ -131,7 +155,8 @@ ScreenServer::Client* ScreenServer::FindClient(int id) {
 void ScreenServer::Drop(int clientId) {
     auto removed = m_stack.RemoveClient(clientId);
     if (std::find(removed.begin(), removed.end(), m_capture) != removed.end()) m_capture = 0;
-    if (!removed.empty()) m_dirty = true;
+    if (!removed.empty()) MarkAllDirty();
+    if (Client* c = FindClient(clientId)) CloseWait(&c->waitPidfd);
     m_clients.erase(clientId);
 }
 
@@ -183,7 +208,7 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
             w.client = c.id;
             w.pid = c.pid;
             ScreenWindow* made = m_stack.Create(std::move(w));
-            m_dirty = true;
+            MarkDirty(made->rect);
             return Reply(c, req, made->id);
         }
         case Kind::DestroyWindow: {
@@ -192,7 +217,7 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
             if (!w || w->client != c.id) return;
             auto removed = m_stack.Destroy(id);
             if (std::find(removed.begin(), removed.end(), m_capture) != removed.end()) m_capture = 0;
-            m_dirty = true;
+            MarkAllDirty();
             return;
         }
         case Kind::SetWindowState: {
@@ -202,13 +227,14 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
             ScreenWindow* w = m_stack.Find(id);
             if (!r.Ok() || !w || w->client != c.id) return;
             bool shown = desc.visible && !w->visible;
+            MarkDirty(w->rect);
+            MarkDirty(desc.rect);
             w->className = desc.className;
             w->title = desc.title;
             w->rect = desc.rect;
             w->owner = desc.owner;
             w->popup = desc.popup;
             w->visible = desc.visible;
-            m_dirty = true;
             if (shown) BringForward(id);
             return;
         }
@@ -242,7 +268,7 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
                               ? std::make_shared<const JsonValue>(std::move(*parsed)) : nullptr;
             w->controlsJson = w->controls ? std::move(controls) : "[]";
             w->presented = true;
-            m_dirty = true;
+            MarkDirty({w->rect.left + dx, w->rect.top + dy, w->rect.left + dx + dw, w->rect.top + dy + dh});
             return;
         }
         case Kind::FindWindow: {
@@ -267,7 +293,7 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
             if (!w) return Reply(c, req, 0);
             bool was = w->visible;
             w->visible = cmd != 0;
-            m_dirty = true;
+            MarkDirty(w->rect);
             if (w->visible && !was) BringForward(id);
             if (w->visible != was && w->client != c.id)
                 SendEvent(id, w->visible ? EventKind::Shown : EventKind::Hidden);
@@ -280,6 +306,8 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
             BringForward(id);
             return Reply(c, req, 1);
         }
+        case Kind::AppState:
+            return OnAppState(c, r);
         case Kind::Command: {
             uint32_t req = r.U32();
             std::string line = r.Str();
@@ -295,7 +323,8 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
 
 void ScreenServer::BringForward(uint32_t window) {
     if (!m_stack.BringToFront(window)) return;
-    m_dirty = true;
+    // The window comes with the windows it owns: all of them may show anew.
+    MarkAllDirty();
     SendEvent(window, EventKind::Activated);
 }
 
@@ -308,6 +337,80 @@ void ScreenServer::SendEvent(uint32_t window, EventKind kind, int x, int y, uint
     WireWriter msg(Kind::Event);
     msg.U32(uint32_t(kind)).U32(window).I32(x).I32(y).U64(timeMs).I32(key).Str16(text);
     c->channel->Send(msg.Finish());
+    c->unsynced = true;
+}
+
+void ScreenServer::OnAppState(Client& c, WireReader& r) {
+    uint32_t kind = r.U32();
+    uint32_t sync = r.U32();
+    uint32_t pid = r.U32();
+    std::string what = r.Str();
+    if (!r.Ok() || kind > uint32_t(screenproto::AppStateKind::Busy)) return;
+    c.reported = true;
+    CloseWait(&c.waitPidfd);
+    c.blocked = false;
+    c.busy = false;
+    c.waitPid = 0;
+    switch (screenproto::AppStateKind(kind)) {
+        case screenproto::AppStateKind::Idle:
+            c.acked = sync;
+            break;
+        case screenproto::AppStateKind::Blocked:
+            c.blocked = true;
+            c.blockedSync = sync;
+            c.waitPid = pid;
+            c.what = what;
+            if (pid != 0) {
+                // Opened now: should it have ended already, the open fails and HasEnded says so.
+                c.waitPidfd = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
+            }
+            break;
+        case screenproto::AppStateKind::Busy:
+            c.busy = true;
+            break;
+    }
+}
+
+bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy) const {
+    auto say = [&](const std::string& why) {
+        if (busy) *busy = AppName(c.pid) + " " + why;
+        return false;
+    };
+    if (c.unsynced) return say("has events not yet followed by a sync");
+    if (c.blocked) {
+        if (c.blockedSync < c.inputSync) return say("has input queued while " + c.what);
+        if (c.waitPid == 0) return true;
+        if (HasEnded(c.waitPidfd)) return say("is leaving a wait (" + c.what + ")");
+        // The app it waits for is on screen: that one must be settled too.
+        for (const auto& [id, other] : m_clients)
+            if (other.pid == c.waitPid && other.greeted && depth < 8)
+                return ClientSettled(other, depth + 1, busy);
+        return true;
+    }
+    if (!c.reported) return say("has not finished starting");
+    if (c.busy) return say("left a wait (" + c.what + ") and has not finished its work");
+    if (c.acked != int64_t(c.syncSent)) return say("is handling its input");
+    return true;
+}
+
+bool ScreenServer::Settled(std::string* busy) {
+    for (auto& [id, c] : m_clients) {
+        if (!c.greeted || !c.unsynced) continue;
+        c.unsynced = false;
+        c.inputSync = ++c.syncSent;
+        WireWriter w(Kind::Sync);
+        w.U32(c.syncSent);
+        c.channel->Send(w.Finish());
+    }
+    // Apps with windows, and those that took part before (a closing app still saving);
+    // clients that only drive the phone take no part.
+    std::set<int> withWindows;
+    for (const auto& w : m_stack.BackToFront()) withWindows.insert(w->client);
+    for (const auto& [id, c] : m_clients) {
+        if (!c.greeted || (!c.reported && !withWindows.count(id))) continue;
+        if (!ClientSettled(c, 0, busy)) return false;
+    }
+    return true;
 }
 
 void ScreenServer::Touch(EventKind kind, int x, int y, uint64_t timeMs) {
@@ -330,10 +433,42 @@ void ScreenServer::Text(const std::u16string& text, uint64_t timeMs) {
         SendEvent(w->id, EventKind::Text, 0, 0, timeMs, 0, text);
 }
 
+std::vector<uint32_t> ScreenServer::AppPids() const {
+    std::set<int> withWindows;
+    for (const auto& w : m_stack.BackToFront()) withWindows.insert(w->client);
+    std::vector<uint32_t> pids;
+    for (const auto& [id, c] : m_clients)
+        if (c.pid != 0 && (c.reported || withWindows.count(id))) pids.push_back(c.pid);
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
 bool ScreenServer::TakeDirty() {
     bool d = m_dirty;
     m_dirty = false;
     return d;
+}
+
+void ScreenServer::MarkDirty(const RECT& r) {
+    RECT c = {std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
+              std::min<LONG>(r.right, screenproto::kScreenWidth),
+              std::min<LONG>(r.bottom, screenproto::kScreenHeight)};
+    if (c.left >= c.right || c.top >= c.bottom) return;
+    m_dirty = true;
+    if (m_dirtyRect.left >= m_dirtyRect.right || m_dirtyRect.top >= m_dirtyRect.bottom) {
+        m_dirtyRect = c;
+        return;
+    }
+    m_dirtyRect = {std::min(m_dirtyRect.left, c.left), std::min(m_dirtyRect.top, c.top),
+                   std::max(m_dirtyRect.right, c.right), std::max(m_dirtyRect.bottom, c.bottom)};
+}
+
+RECT ScreenServer::TakeDirtyRect() {
+    RECT r = m_dirtyRect;
+    m_dirtyRect = {0, 0, 0, 0};
+    m_dirty = false;
+    return r;
 }
 
 bool ScreenServer::HasShownFrame(uint32_t pid) const {

@@ -246,8 +246,15 @@ TEST(PhoneStart, SecondsSavesAScreenshotAndPrintsItsPath) {
         if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
         else unsetenv("DISPLAY");
         EXPECT_EQ(phone.Wait(60000), 0) << phone.Err();
-        std::string path = (root.Path() / ".emulator/shots/screen.png").string();
-        EXPECT_EQ(phone.Out(), path + "\n");
+        // Named as every screenshot: shot-<date>-<time>.png in the shots folder.
+        std::string out = phone.Out();
+        std::string folder = (root.Path() / ".emulator/shots/shot-").string();
+        ASSERT_EQ(out.rfind(folder, 0), 0u) << out;
+        std::string name = out.substr(folder.size());
+        EXPECT_EQ(name.size(), std::string("20261218-205716.png\n").size()) << out;
+        EXPECT_EQ(name.substr(8, 1), "-") << out;
+        EXPECT_EQ(name.substr(15), ".png\n") << out;
+        std::string path = out.substr(0, out.size() - 1);
         std::string png = ReadFile(path);
         ASSERT_GT(png.size(), 24u);
         EXPECT_EQ(png.substr(1, 3), "PNG");

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "emulator/device/blocking_wait.h"
 #include "emulator/device/device_root.h"
 #include "emulator/screen/wire_reader.h"
 #include "platform/toolkit/surface.h"
@@ -46,6 +48,17 @@ int ConnectSocket(const std::string& name) {
     return fd;
 }
 
+std::thread::id g_uiThread;
+
+// The UI thread's prescribed waits, told to the server so that the automation counts the
+// app idle meanwhile. Other threads' waits hold up nothing the screen shows.
+void OnBlockingWait(bool begin, const BlockingWait& wait) {
+    if (std::this_thread::get_id() != g_uiThread) return;
+    ScreenLink& link = CurrentScreenLink();
+    if (begin) link.ReportBlocked(uint32_t(wait.pid), wait.what);
+    else link.ReportBusy();
+}
+
 }  // namespace
 
 std::unique_ptr<ScreenLink> ConnectScreenServer() {
@@ -57,6 +70,10 @@ std::unique_ptr<ScreenLink> ConnectScreenServer() {
     // A phone that refuses this app (another user, another protocol) must not see it run
     // on a screen of its own: the reason is on stderr, the app ends.
     if (refused) std::exit(1);
+    if (client) {
+        g_uiThread = std::this_thread::get_id();
+        SetBlockingWaitHook(&OnBlockingWait);
+    }
     return client;
 }
 
@@ -175,6 +192,13 @@ void ScreenClient::Pump() {
             e.key = r.I32();
             e.text = r.Str16();
             if (r.Ok()) m_events.push_back(std::move(e));
+        } else if (m.kind == Kind::Sync) {
+            // Everything the server sent before it is in m_events now.
+            uint32_t seq = r.U32();
+            if (r.Ok()) {
+                m_lastSync = seq;
+                m_oweIdle = true;
+            }
         }
     }
     if (!alive) ConnectionLost();
@@ -303,6 +327,39 @@ bool ScreenClient::RunCommand(const std::string& line, std::string* message, int
     w.U32(id).Str(line);
     int64_t value = 0;
     return Request(w, id, &value, message, timeoutMs) && value != 0;
+}
+
+void ScreenClient::SendState(screenproto::AppStateKind kind, uint32_t sync, uint32_t pid,
+                             const std::string& what) {
+    WireWriter w(Kind::AppState);
+    w.U32(uint32_t(kind)).U32(sync).U32(pid).Str(what);
+    if (!m_channel->Send(w.Finish())) ConnectionLost();
+}
+
+void ScreenClient::ReportIdle() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost) return;
+    Pump();
+    // What arrived meanwhile is handled first; the loop sees it through EventFd.
+    if (!m_events.empty() || !m_oweIdle) return;
+    m_oweIdle = false;
+    SendState(screenproto::AppStateKind::Idle, m_lastSync, 0, {});
+}
+
+void ScreenClient::ReportBlocked(uint32_t pid, const std::string& what) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost) return;
+    Pump();
+    // Events read but not handled are input queued behind the wait: not idle (sync 0).
+    SendState(screenproto::AppStateKind::Blocked, m_events.empty() ? m_lastSync : 0, pid, what);
+    m_oweIdle = true;
+}
+
+void ScreenClient::ReportBusy() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost) return;
+    SendState(screenproto::AppStateKind::Busy, m_lastSync, 0, {});
+    m_oweIdle = true;
 }
 
 bool ScreenClient::PollEvent(ScreenEvent* event) {
