@@ -40,8 +40,8 @@ enum class Kind : uint32_t {
     ShowWindow,        // u32 request, u32 window, i32 cmdShow
     SetForeground,     // u32 request, u32 window
     Command,           // u32 request, string: one automation command line
-    AppState,          // u32 AppStateKind, u32 latest Sync seen, u32 pid waited for (0: none),
-                       // string what the app waits on
+    AppState,          // u32 AppStateKind, u32 latest Sync seen, u32 events taken from the
+                       // queue so far, u32 pid waited for (0: none), string what it waits on
     // server -> client
     HelloReply = 100,  // u32 accepted, u32 server version, string message
     Reply,             // u32 request, i64 value, string message

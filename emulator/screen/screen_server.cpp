@@ -338,11 +338,14 @@ void ScreenServer::SendEvent(uint32_t window, EventKind kind, int x, int y, uint
     msg.U32(uint32_t(kind)).U32(window).I32(x).I32(y).U64(timeMs).I32(key).Str16(text);
     c->channel->Send(msg.Finish());
     c->unsynced = true;
+    ++c->eventsSent;
+    if (kind != EventKind::TouchMove && kind != EventKind::TouchUp) c->inputAt = c->eventsSent;
 }
 
 void ScreenServer::OnAppState(Client& c, WireReader& r) {
     uint32_t kind = r.U32();
     uint32_t sync = r.U32();
+    uint32_t taken = r.U32();
     uint32_t pid = r.U32();
     std::string what = r.Str();
     if (!r.Ok() || kind > uint32_t(screenproto::AppStateKind::Busy)) return;
@@ -357,7 +360,7 @@ void ScreenServer::OnAppState(Client& c, WireReader& r) {
             break;
         case screenproto::AppStateKind::Blocked:
             c.blocked = true;
-            c.blockedSync = sync;
+            c.taken = taken;
             c.waitPid = pid;
             c.what = what;
             if (pid != 0) {
@@ -378,7 +381,7 @@ bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy) 
     };
     if (c.unsynced) return say("has events not yet followed by a sync");
     if (c.blocked) {
-        if (c.blockedSync < c.inputSync) return say("has input queued while " + c.what);
+        if (c.taken < c.inputAt) return say("has input queued while " + c.what);
         if (c.waitPid == 0) return true;
         if (HasEnded(c.waitPidfd)) return say("is leaving a wait (" + c.what + ")");
         // The app it waits for is on screen: that one must be settled too.
@@ -397,7 +400,7 @@ bool ScreenServer::Settled(std::string* busy) {
     for (auto& [id, c] : m_clients) {
         if (!c.greeted || !c.unsynced) continue;
         c.unsynced = false;
-        c.inputSync = ++c.syncSent;
+        ++c.syncSent;
         WireWriter w(Kind::Sync);
         w.U32(c.syncSent);
         c.channel->Send(w.Finish());

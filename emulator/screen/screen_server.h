@@ -90,11 +90,13 @@ private:
         bool reported = false;    // has sent its state at least once
         bool unsynced = false;    // events sent since the latest Sync
         uint32_t syncSent = 0;    // the latest Sync sent
-        uint32_t inputSync = 0;   // the Sync that followed the latest events
+        uint32_t eventsSent = 0;
+        uint32_t inputAt = 0;     // eventsSent at the latest input (moves and releases of a
+                                  // press under way are no new input)
+        uint32_t taken = 0;       // events taken from its queue when it blocked
         int64_t acked = -1;       // the Sync its latest Idle named
         bool busy = false;        // left a wait, not idle again yet
         bool blocked = false;
-        uint32_t blockedSync = 0;
         uint32_t waitPid = 0;
         int waitPidfd = -1;       // the waited-for process, to see it end
         std::string what;

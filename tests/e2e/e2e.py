@@ -202,6 +202,43 @@ def scenario_config_cycle(p):
     check(log == b"ATD10086;\r\n", "modem log: %r" % log)
 
 
+def field_text(dump, field):
+    """The text of the form's edit field whose row is `field`."""
+    y = FIELD_Y[field]
+    for w in windows_of(dump, "CMainWnd"):
+        for c in w["controls"]:
+            x0, y0, cw, ch = c["rect"]
+            if "Edit" in c["type"] and x0 <= FIELD_X < x0 + cw and y0 <= y < y0 + ch:
+                return c.get("texts", [""])[0]
+    raise Failure("no edit field at the %s row: %s" % (field, dump))
+
+
+def scenario_no_waits(p):
+    """Scripts without a single wait: each command sees what the ones before it did."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings(
+        [(r"\Disk\photo\forest.jpg", ""), (r"\Disk\photo\meadow.png", "")])))
+    corner = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    # Tap a field, then type into it at once; type, then dump at once.
+    script = corner
+    for field, text in (("period", "7"), ("border", "3"), ("across", "4")):
+        script += "tap %d %d\n" % (FIELD_X, FIELD_Y[field]) + "key backspace\n" * 4 + "type %s\n" % text
+    script += "dump form.json\nquit\n"
+    p.run(script)
+    form = p.dump("form.json")
+    for field, want in (("period", "7"), ("border", "3"), ("across", "4")):
+        got = field_text(form, field)
+        check(got == want, "the %s field shows %r, not %r" % (field, got, want))
+    # A number edited in the list, Done, Back, quit: the list's save is in the file.
+    script = corner + "taptext 图片列表--->\n"
+    script += "tap 300 %d\ntype 10086\ntap %d %d\n" % ((WORK_TOP + 60,) + TOOLBAR_RIGHT)
+    script += "dump list.json\ntaptext 返回\nquit\n"
+    p.run(script)
+    check("10086" in all_texts(p.dump("list.json")), "the list lacks the number: %s" % all_texts(p.dump("list.json")))
+    lines = ini_lines(p.read_settings())
+    check("phone0=10086" in lines, "the settings lack the number saved on Back: %s" % lines)
+
+
 def scenario_rejected_fields(p):
     """Bad form values give their messages in order and save nothing."""
     p.setup()
@@ -368,6 +405,7 @@ SCENARIOS = {
     "rotation": scenario_rotation,
     "foreign_files": scenario_foreign_files,
     "real_modem": scenario_real_modem,
+    "no_waits": scenario_no_waits,
 }
 
 

@@ -191,7 +191,10 @@ void ScreenClient::Pump() {
             e.timeMs = r.U64();
             e.key = r.I32();
             e.text = r.Str16();
-            if (r.Ok()) m_events.push_back(std::move(e));
+            if (r.Ok()) {
+                m_events.push_back(std::move(e));
+                ++m_eventsRead;
+            }
         } else if (m.kind == Kind::Sync) {
             // Everything the server sent before it is in m_events now.
             uint32_t seq = r.U32();
@@ -332,7 +335,7 @@ bool ScreenClient::RunCommand(const std::string& line, std::string* message, int
 void ScreenClient::SendState(screenproto::AppStateKind kind, uint32_t sync, uint32_t pid,
                              const std::string& what) {
     WireWriter w(Kind::AppState);
-    w.U32(uint32_t(kind)).U32(sync).U32(pid).Str(what);
+    w.U32(uint32_t(kind)).U32(sync).U32(m_eventsRead - uint32_t(m_events.size())).U32(pid).Str(what);
     if (!m_channel->Send(w.Finish())) ConnectionLost();
 }
 
@@ -350,8 +353,8 @@ void ScreenClient::ReportBlocked(uint32_t pid, const std::string& what) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_lost) return;
     Pump();
-    // Events read but not handled are input queued behind the wait: not idle (sync 0).
-    SendState(screenproto::AppStateKind::Blocked, m_events.empty() ? m_lastSync : 0, pid, what);
+    // The events still queued are not taken: the server counts those that are input.
+    SendState(screenproto::AppStateKind::Blocked, m_lastSync, pid, what);
     m_oweIdle = true;
 }
 

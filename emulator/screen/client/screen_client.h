@@ -80,6 +80,7 @@ private:
     uint32_t m_nextRequest = 1;
     uint32_t m_lastSync = 0;  // the latest Sync read
     bool m_oweIdle = true;    // an Idle is due at the next idle moment
+    uint32_t m_eventsRead = 0;
     void SendState(screenproto::AppStateKind kind, uint32_t sync, uint32_t pid,
                    const std::string& what);
     std::deque<ScreenEvent> m_events;
