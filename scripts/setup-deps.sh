@@ -2,6 +2,7 @@
 # Installs the Debian packages the project needs, only those dpkg does not have yet.
 # Usage: scripts/setup-deps.sh [--check] [--bench]
 #   --check: only report what is missing; --bench: also the tools the benchmarks compare against
+#   and the virtual X server the idle benchmark runs a window on
 set -euo pipefail
 
 PACKAGES=(
@@ -15,7 +16,7 @@ PACKAGES=(
 )
 
 for a in "$@"; do
-  [ "$a" = "--bench" ] && PACKAGES+=(libvips-tools imagemagick time)
+  [ "$a" = "--bench" ] && PACKAGES+=(libvips-tools imagemagick time xvfb)
 done
 
 missing=()

@@ -125,6 +125,9 @@ void MessageLoop::ForgetWindow(HWND hwnd) {
 
 std::optional<uint64_t> MessageLoop::NextDeadline() const {
     std::optional<uint64_t> next = InputRouter::Instance().HoldDeadline();
+    // The loop wakes when a tap can no longer be a double-tap's first, to say it is idle.
+    if (auto told = InputRouter::Instance().TapDeadline(CurrentClock().NowMs()))
+        if (!next || *told < *next) next = told;
     for (auto& [wid, list] : m_timers)
         for (const Timer& t : list)
             if (!next || t.due < *next) next = t.due;
@@ -242,8 +245,11 @@ void MessageLoop::Run(const std::function<bool()>& done) {
             std::function<bool()> hook = m_idleHook;
             if (hook()) continue;
         }
-        // A press that may still become a hold is a gesture in progress, not idleness.
-        if (!InputRouter::Instance().HoldDeadline()) CurrentScreenLink().ReportIdle();
+        // A press that may still become a hold, or a tap that may still become a
+        // double-tap, is a gesture in progress, not idleness.
+        InputRouter& input = InputRouter::Instance();
+        if (!input.HoldDeadline() && !input.TapDeadline(CurrentClock().NowMs()))
+            CurrentScreenLink().ReportIdle();
         Wait();
     }
     --m_depth;
