@@ -156,7 +156,13 @@ void ScreenServer::Drop(int clientId) {
     auto removed = m_stack.RemoveClient(clientId);
     if (std::find(removed.begin(), removed.end(), m_capture) != removed.end()) m_capture = 0;
     if (!removed.empty()) MarkAllDirty();
-    if (Client* c = FindClient(clientId)) CloseWait(&c->waitPidfd);
+    if (Client* c = FindClient(clientId)) {
+        CloseWait(&c->waitPidfd);
+        // An app closes its connection before its process has quite ended: who waits for
+        // it is about to go on.
+        for (auto& [id, other] : m_clients)
+            if (other.blocked && other.waitPid != 0 && other.waitPid == c->pid) other.waitLeft = true;
+    }
     m_clients.erase(clientId);
 }
 
@@ -354,6 +360,7 @@ void ScreenServer::OnAppState(Client& c, WireReader& r) {
     c.blocked = false;
     c.busy = false;
     c.waitPid = 0;
+    c.waitLeft = false;
     switch (screenproto::AppStateKind(kind)) {
         case screenproto::AppStateKind::Idle:
             c.acked = sync;
@@ -383,7 +390,7 @@ bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy) 
     if (c.blocked) {
         if (c.taken < c.inputAt) return say("has input queued while " + c.what);
         if (c.waitPid == 0) return true;
-        if (HasEnded(c.waitPidfd)) return say("is leaving a wait (" + c.what + ")");
+        if (c.waitLeft || HasEnded(c.waitPidfd)) return say("is leaving a wait (" + c.what + ")");
         // The app it waits for is on screen: that one must be settled too.
         for (const auto& [id, other] : m_clients)
             if (other.pid == c.waitPid && other.greeted && depth < 8)

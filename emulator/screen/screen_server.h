@@ -99,6 +99,7 @@ private:
         bool blocked = false;
         uint32_t waitPid = 0;
         int waitPidfd = -1;       // the waited-for process, to see it end
+        bool waitLeft = false;    // the waited-for app has left the screen: it is ending
         std::string what;
     };
 

@@ -95,6 +95,10 @@ class Phone:
         if expect_ok and proc.returncode != 0:
             raise Failure("phone run %s failed (status %d):\n%s\n--- script ---\n%s" %
                           (name, proc.returncode, out, script))
+        # Asked to end, every app ends by itself (the settings program included, whichever
+        # window it shows), so none is killed.
+        if expect_ok and "did not end when asked" in out:
+            raise Failure("phone run %s had to kill an app:\n%s" % (name, out))
         return proc.returncode, out
 
     def setup(self):
@@ -234,6 +238,8 @@ def scenario_no_waits(p):
     script += "tap 300 %d\ntype 10086\ntap %d %d\n" % ((WORK_TOP + 60,) + TOOLBAR_RIGHT)
     script += "dump list.json\ntaptext 返回\nquit\n"
     p.run(script)
+    # quit while the settings program shows a modal window: it ends by itself.
+    p.run(corner + "taptext 图片列表--->\ntap 300 %d\nquit\n" % (WORK_TOP + 60))
     check("10086" in all_texts(p.dump("list.json")), "the list lacks the number: %s" % all_texts(p.dump("list.json")))
     lines = ini_lines(p.read_settings())
     check("phone0=10086" in lines, "the settings lack the number saved on Back: %s" % lines)
