@@ -13,6 +13,8 @@ CConfigApp::~CConfigApp() = default;
 
 BOOL CConfigApp::Init() {
     // The handle stays open for the life of the process: the name marks this instance.
+    // A new name leaves the last error as it was; only a running instance sets it.
+    SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, u"lumenframeConfig");
     const DWORD error = GetLastError();
     if (mutex) ReleaseMutex(mutex);

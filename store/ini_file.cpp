@@ -56,8 +56,7 @@ int CIniFile::Load(const char16_t* newPath, int readNow) {
 }
 
 int CIniFile::LoadFromFile() {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenForLoad(path);
     if (file == INVALID_HANDLE_VALUE) return 0;
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
@@ -285,62 +284,6 @@ int CIniFile::SetInt(const char16_t* section, const char16_t* key, int value) {
     while (n) text[out++] = digits[--n];
     text[out] = 0;
     return SetString(section, key, text);
-}
-
-int CIniFile::Save() {
-    if (!path[0]) return 0;
-    std::u16string temp;
-    char16_t* buffer = nullptr;
-    size_t units = 1;
-    try {
-        temp = std::u16string(path) + u".tmp";
-        for (const char16_t* line : lines) units += Length(line) + 2;
-    } catch (...) {
-        return 0;
-    }
-    size_t bytes = lines.empty() ? 0 : units * 2 - 4;
-    if (bytes > 0xFFFFFFFFu) return 0;
-    if (!lines.empty()) {
-        buffer = new (std::nothrow) char16_t[units + 1];
-        if (!buffer) return 0;
-        buffer[0] = 0xFEFF;
-        char16_t* next = buffer + 1;
-        for (const char16_t* line : lines) {
-            char16_t* end = nullptr;
-            WcsCopyEnd(next, line, &end, nullptr);
-            end[0] = u'\r';
-            end[1] = u'\n';
-            next = end + 2;
-        }
-        *next = 0;
-    }
-
-    // Claiming the file first keeps the result the sharing modes give: an open elsewhere that
-    // denies writing makes the save fail, and a reader fails while the claim is held.
-    bool existed = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-    HANDLE claim = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
-    if (claim == INVALID_HANDLE_VALUE) {
-        delete[] buffer;
-        return 0;
-    }
-    bool ok = false;
-    HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        ok = bytes == 0 || (WriteFile(out, buffer, static_cast<DWORD>(bytes), &written, nullptr) &&
-                            written == bytes);
-        ok = FlushFileBuffers(out) && ok;
-        CloseHandle(out);
-        ok = ok && MoveFileExW(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
-        if (!ok) DeleteFileW(temp.c_str());
-    }
-    CloseHandle(claim);
-    // A file that only the claim created goes again, so a failed save leaves no trace.
-    if (!ok && !existed) DeleteFileW(path);
-    delete[] buffer;
-    return ok ? 1 : 0;
 }
 
 char16_t* CIniFile::WcsCopyEnd(char16_t* dst, const char16_t* src, char16_t** end, int* count) {

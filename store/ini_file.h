@@ -15,8 +15,10 @@
 // Results: 1 success, 0 failure, -1 "not found" for line searches. Nothing throws.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "platform/types.h"
 #include "store/ini_key_index.h"
 
 class CIniFile {
@@ -73,10 +75,13 @@ public:
     int SetInt(const char16_t* section, const char16_t* key, int value);
 
     // Writes FF FE and the lines joined by CR LF (an empty document: 0 bytes) to `path`.
-    // The text goes to a temporary file beside it that then replaces the file in one step, so
-    // the file holds the old or the new text at every moment. 0 when the file cannot be
-    // claimed for writing (held by another open that denies writing, missing folder) or
-    // anything fails; the file is then unchanged.
+    // The text goes to a temporary file beside it (path + ".tmp") that takes the file's
+    // place by two moves, the old file passing through path + ".old"; a kill at any moment
+    // leaves the old or the new text for every load, and the next save completes or undoes
+    // the interrupted one. A file that was not in the settings format (no FF FE mark at its
+    // start, or over 1 MiB) is kept as path + ".bak" (replacing an older one). 0 when the
+    // file cannot be claimed (held by another open, missing folder) or anything fails; the
+    // file is then unchanged and nothing the save made is left.
     int Save();
 
     // Copies src with its terminator to dst; *end gets the terminator's place in dst, *count
@@ -89,6 +94,11 @@ public:
     char16_t path[260];
 
 private:
+    // Opens the file for a load, or the old file a save moved aside when the file is
+    // missing between the save's two moves. INVALID_HANDLE_VALUE with the last error.
+    static HANDLE OpenForLoad(const char16_t* name);
+    int SaveText(const char16_t* text, DWORD bytes, const std::u16string& temp,
+                 const std::u16string& previous, const std::u16string& backup);
     int FindKeyByScan(int first, int end, const char16_t* key) const;
     char16_t* NewKeyLine(const char16_t* key, const char16_t* value) const;
     bool InsertLine(int index, char16_t* line);

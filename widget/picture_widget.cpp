@@ -1,6 +1,7 @@
 #include "widget/picture_widget.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/os/device.h"
@@ -78,8 +79,8 @@ int CPictureWidget::StartWidget() {
     const size_t count = PictureCount();
     if (count > 1 && g_widgetConfig.switchPeriod > 0) ArmTimer();
 
-    PlatformSrand(GetTickCount());
-    const unsigned r = static_cast<unsigned>(PlatformRand());
+    std::srand(GetTickCount());
+    const unsigned r = static_cast<unsigned>(std::rand());
     m_index = count ? static_cast<uint32_t>(r % count) : 0;
 
     ShowNextPicture();

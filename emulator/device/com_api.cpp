@@ -1,6 +1,7 @@
 // COM: per-thread initialisation and in-process servers found through the registry.
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -33,7 +34,11 @@ std::u16string ServerPathOf(REFCLSID clsid) {
 
 }  // namespace
 
-HRESULT CoInitializeEx(void*, DWORD) { return ++t_comInits == 1 ? S_OK : S_FALSE; }
+HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
+    // The phone's COM has the multithreaded model only; the reserved argument stays null.
+    if (reserved || coInit != COINIT_MULTITHREADED) return E_INVALIDARG;
+    return ++t_comInits == 1 ? S_OK : S_FALSE;
+}
 
 void CoUninitialize() {
     if (t_comInits > 0) --t_comInits;
@@ -49,9 +54,14 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFI
     std::u16string serverPath = ServerPathOf(clsid);
     if (serverPath.empty()) return REGDB_E_CLASSNOTREG;
 
-    std::optional<std::string> host;
-    if (serverPath[0] == u'/') host = emu::ToUtf8(serverPath);
-    else host = emu::HostPathOf(serverPath);
+    // A server of the device is a regular file beneath the root, reached through no link.
+    // Only when no such file exists is a '/'-only name the host path of one of the
+    // emulator's own servers, as it registers them in its private state.
+    int err = 0;
+    std::optional<std::string> host = emu::HostPathOfRegularFile(serverPath, &err);
+    if (!host && (err == ENOENT || err == ENOTDIR) && serverPath[0] == u'/' &&
+        serverPath.find(u'\\') == std::u16string::npos)
+        host = emu::ToUtf8(serverPath);
     if (!host) return CO_E_DLLNOTFOUND;
     // Servers stay loaded for the life of the process, as objects may outlive any call.
     void* library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);

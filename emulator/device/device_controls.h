@@ -42,7 +42,7 @@ std::optional<GUID> GuidFromString(std::u16string_view text);
 
 // The run-time pseudo-random generator. When a fixed seed is set (here, or by the
 // environment variable LUMENFRAME_RANDOM_SEED, which started processes inherit), every
-// PlatformSrand uses it in place of the seed passed, so the sequence is repeatable.
+// srand uses it in place of the seed passed, so the sequence is repeatable.
 // nullopt clears the setting made here (the environment variable is removed too).
 void SetFixedRandomSeed(std::optional<unsigned int> seed);
 

@@ -9,7 +9,10 @@
 
 namespace {
 
-class DeviceSearch : public emu::KernelObject {};
+class DeviceSearch : public emu::KernelObject {
+public:
+    bool ClosedByCloseHandle() const override { return false; }
+};
 
 bool SameNameIgnoringCase(const char16_t* a, const char16_t* b) {
     auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };

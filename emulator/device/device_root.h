@@ -15,17 +15,25 @@ std::optional<std::string> DeviceRoot();
 // Sets the root for this process (tests); also exported to started processes.
 void SetDeviceRoot(const std::string& hostFolder);
 
-// The host path of a device path: existing components are matched without regard to
-// ASCII case; a missing last component keeps the given spelling. nullopt for a bad path
-// (no root set, not absolute, '..' components, NUL units).
+// The host path of a device path, resolved as DevicePath does (device_path.h): existing
+// components are matched without regard to ASCII case; a missing last component keeps the
+// given spelling. nullopt for a bad path (no root set, not absolute, '..' components, NUL
+// units) and for one that leads through or to a symbolic link. The name may change after
+// it is returned: open device files through OpenDeviceFileForRead instead.
 std::optional<std::string> HostPathOf(std::u16string_view devicePath);
 
 // Opens the regular file at a device path for reading (O_RDONLY | O_CLOEXEC), for the
 // emulator's pieces that read files on the system's behalf (pictures, libraries). Anything
 // but a regular file (a directory, FIFO, socket, device node) is refused without blocking.
-// Returns the descriptor, or -1 with errno set (EINVAL for a bad path, ENOENT, EACCES for
-// a file that is not regular, ...). The caller closes it.
+// No link is followed, inside the root or out of it. Returns the descriptor, or -1 with
+// errno set (EINVAL for a bad path, ENOTDIR for a missing folder on the way, ENOENT, EACCES
+// for a file that is not regular or a link on the way, ...). The caller closes it.
 int OpenDeviceFileForRead(std::u16string_view devicePath);
+
+// The host path of the regular file at a device path, checked as OpenDeviceFileForRead
+// checks it, for host calls that take a name (the loader, process start). nullopt with
+// *err an errno as above.
+std::optional<std::string> HostPathOfRegularFile(std::u16string_view devicePath, int* err);
 
 // <root>/.emulator, created private to the user when missing.
 std::optional<std::string> EmulatorStateDir();

@@ -7,8 +7,10 @@
 #include <cerrno>
 
 #include "emulator/device/device_root.h"
+#include "emulator/device/device_path.h"
 #include "emulator/device/file_object.h"
 #include "emulator/device/named_device.h"
+#include "emulator/device/share_lock.h"
 #include "emulator/device/sys_error.h"
 #include "emulator/device/utf_text.h"
 #include "platform/os/device.h"
@@ -17,8 +19,8 @@
 
 namespace {
 
-// The host path of a device path, or nullopt with the last error set.
-std::optional<std::string> HostPathOrError(LPCWSTR fileName) {
+// The device path resolved under the namespace lock, or nullopt with the last error set.
+std::optional<emu::DevicePath> Resolve(LPCWSTR fileName, emu::DevicePath::Lock lock) {
     if (!fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
@@ -27,9 +29,18 @@ std::optional<std::string> HostPathOrError(LPCWSTR fileName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
-    std::optional<std::string> host = emu::HostPathOf(emu::TextOf(fileName));
-    if (!host) SetLastError(ERROR_BAD_PATHNAME);
-    return host;
+    int err = 0;
+    std::optional<emu::DevicePath> path = emu::DevicePath::Resolve(emu::TextOf(fileName), lock, &err);
+    if (!path) {
+        switch (err) {
+            case EINVAL: SetLastError(ERROR_BAD_PATHNAME); break;
+            case ENOENT:
+            case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+            case ELOOP: SetLastError(ERROR_ACCESS_DENIED); break;  // a link on the way
+            default: emu::SetLastErrorFromErrno(err); break;
+        }
+    }
+    return path;
 }
 
 emu::IoObject* IoOf(HANDLE handle) {
@@ -46,9 +57,11 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
     if (fileName && emu::IsDeviceName(emu::TextOf(fileName))) {
         object = emu::OpenNamedDevice(emu::TextOf(fileName), desiredAccess, shareMode);
     } else {
-        std::optional<std::string> host = HostPathOrError(fileName);
-        if (!host) return INVALID_HANDLE_VALUE;
-        object = emu::FileObject::Open(*host, desiredAccess, shareMode, creationDisposition);
+        // The shared namespace lock lasts until the open holds its locks, so that a delete
+        // of the name comes wholly before or wholly after it.
+        std::optional<emu::DevicePath> path = Resolve(fileName, emu::DevicePath::Lock::kShared);
+        if (!path) return INVALID_HANDLE_VALUE;
+        object = emu::FileObject::Open(*path, desiredAccess, shareMode, creationDisposition);
     }
     if (!object) return INVALID_HANDLE_VALUE;
     DWORD error = GetLastError();  // ERROR_ALREADY_EXISTS survives the insertion
@@ -104,61 +117,90 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD i
                : FALSE;
 }
 
-BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
-    std::optional<std::string> from = HostPathOrError(existingFileName);
+BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
+    std::optional<emu::DevicePath> from = Resolve(existingFileName, emu::DevicePath::Lock::kExclusive);
     if (!from) return FALSE;
-    std::optional<std::string> to = HostPathOrError(newFileName);
+    // The exclusive lock of `from` covers both names (one device, one lock).
+    std::optional<emu::DevicePath> to = Resolve(newFileName, emu::DevicePath::Lock::kNone);
     if (!to) return FALSE;
     struct stat st;
-    if (lstat(from->c_str(), &st) != 0) {
-        SetLastError(emu::PathErrorFromErrno(errno, *from));
+    if (from->Stat(&st) != 0) {
+        emu::SetLastErrorFromErrno(errno);
         return FALSE;
     }
-    // rename() replaces in one step; without the flag an existing target is kept, which
-    // renameat2's RENAME_NOREPLACE checks in the same step.
-    int rc = (flags & MOVEFILE_REPLACE_EXISTING)
-                 ? rename(from->c_str(), to->c_str())
-                 : renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE);
-    if (rc != 0) {
+    // Only what the phone has: files and folders, never a link or a special file.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // An open file may move; an existing new name is kept, checked in the same step.
+    if (renameat2(from->Folder(), from->Name().c_str(), to->Folder(), to->Name().c_str(),
+                  RENAME_NOREPLACE) != 0) {
         int err = errno;
-        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : emu::PathErrorFromErrno(err, *to));
+        SetLastError(err == EEXIST || err == ENOTEMPTY ? ERROR_ALREADY_EXISTS
+                                                       : emu::ErrorFromErrno(err));
         return FALSE;
     }
     return TRUE;
 }
 
 BOOL DeleteFileW(LPCWSTR fileName) {
-    std::optional<std::string> host = HostPathOrError(fileName);
-    if (!host) return FALSE;
+    std::optional<emu::DevicePath> path = Resolve(fileName, emu::DevicePath::Lock::kExclusive);
+    if (!path) return FALSE;
     struct stat st;
-    if (lstat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (path->Stat(&st) != 0) {
+        emu::SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (unlink(host->c_str()) != 0) {
-        SetLastError(emu::PathErrorFromErrno(errno, *host));
+    if (S_ISREG(st.st_mode)) {
+        // Refused while any handle, in any process, holds the file. No open can begin
+        // meanwhile: opens take the namespace lock that this delete holds exclusively.
+        int fd = openat(path->Folder(), path->Name().c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            emu::SetLastErrorFromErrno(errno == ELOOP ? EACCES : errno);
+            return FALSE;
+        }
+        struct stat opened;
+        bool held = true;
+        bool known = fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
+                     opened.st_dev == st.st_dev && emu::ShareLock::HeldByAnyOpen(fd, &held);
+        close(fd);
+        if (!known || held) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    // Anything else (a link, a FIFO, a socket) cannot be open through the device: it goes
+    // as a name, its target untouched.
+    if (unlinkat(path->Folder(), path->Name().c_str(), 0) != 0) {
+        emu::SetLastErrorFromErrno(errno);
         return FALSE;
     }
     return TRUE;
 }
 
 DWORD GetFileAttributesW(LPCWSTR fileName) {
-    std::optional<std::string> host = HostPathOrError(fileName);
-    if (!host) return INVALID_FILE_ATTRIBUTES;
+    std::optional<emu::DevicePath> path = Resolve(fileName, emu::DevicePath::Lock::kNone);
+    if (!path) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
-    if (stat(host->c_str(), &st) != 0) {
-        SetLastError(emu::PathErrorFromErrno(errno, *host));
+    if (path->Stat(&st) != 0) {
+        emu::SetLastErrorFromErrno(errno);
         return INVALID_FILE_ATTRIBUTES;
     }
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 BOOL CreateDirectoryW(LPCWSTR pathName, void*) {
-    std::optional<std::string> host = HostPathOrError(pathName);
-    if (!host) return FALSE;
-    if (mkdir(host->c_str(), 0755) != 0) {
+    std::optional<emu::DevicePath> path = Resolve(pathName, emu::DevicePath::Lock::kShared);
+    if (!path) return FALSE;
+    if (mkdirat(path->Folder(), path->Name().c_str(), 0755) != 0) {
         int err = errno;
-        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : emu::PathErrorFromErrno(err, *host));
+        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : emu::ErrorFromErrno(err));
         return FALSE;
     }
     return TRUE;

@@ -20,11 +20,11 @@ FileObject::~FileObject() {
     close(m_fd);
 }
 
-std::unique_ptr<FileObject> FileObject::Open(const std::string& hostPath, DWORD access,
+std::unique_ptr<FileObject> FileObject::Open(const DevicePath& path, DWORD access,
                                              DWORD shareMode, DWORD disposition) {
     bool read = access & GENERIC_READ;
     bool write = access & GENERIC_WRITE;
-    int flags = O_CLOEXEC | O_NOCTTY | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+    int flags = (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
     switch (disposition) {
         case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
         case CREATE_ALWAYS:
@@ -44,20 +44,23 @@ std::unique_ptr<FileObject> FileObject::Open(const std::string& hostPath, DWORD 
     }
 
     struct stat before;
-    bool existed = stat(hostPath.c_str(), &before) == 0;
+    bool existed = path.Stat(&before) == 0;
     if (existed && S_ISDIR(before.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    int fd = open(hostPath.c_str(), flags, 0644);
+    // Never through a link: O_EXCL fails on a planted one as on any existing name, and the
+    // other dispositions refuse it.
+    int fd = path.OpenRegular(flags);
     if (fd < 0) {
-        SetLastError(PathErrorFromErrno(errno, hostPath));
+        int err = errno;
+        SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(err));
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        SetLastErrorFromErrno(errno);
         close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
 

@@ -4,18 +4,21 @@
 #include <memory>
 #include <string>
 
+#include "emulator/device/device_path.h"
 #include "emulator/device/io_object.h"
 
 namespace emu {
 
 class FileObject : public IoObject {
 public:
-    // Opens hostPath with the platform's access, share mode and disposition. On failure
+    // Opens the regular file at `path` with the platform's access, share mode and
+    // disposition, never following a link and never blocking on anything but a regular
+    // file (refused with ERROR_ACCESS_DENIED). The caller holds the namespace lock. On failure
     // returns null with the last error set (ERROR_SHARING_VIOLATION on a sharing
     // conflict, ERROR_FILE_EXISTS for CREATE_NEW on an existing file, ...). On success
     // the last error is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the
     // file, 0 otherwise.
-    static std::unique_ptr<FileObject> Open(const std::string& hostPath, DWORD access,
+    static std::unique_ptr<FileObject> Open(const DevicePath& path, DWORD access,
                                             DWORD shareMode, DWORD disposition);
     ~FileObject() override;
 

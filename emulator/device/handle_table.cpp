@@ -54,7 +54,8 @@ bool CloseHandleObject(HANDLE handle) {
 }  // namespace emu
 
 BOOL CloseHandle(HANDLE object) {
-    if (!emu::CloseHandleObject(object)) {
+    emu::KernelObject* found = emu::LookupHandle(object);
+    if (!found || !found->ClosedByCloseHandle() || !emu::CloseHandleObject(object)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

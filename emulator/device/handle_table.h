@@ -12,6 +12,9 @@ namespace emu {
 class KernelObject {
 public:
     virtual ~KernelObject() = default;
+    // False for handles the platform closes only with their own call (registry keys with
+    // RegCloseKey, device searches with FindClose): CloseHandle refuses them.
+    virtual bool ClosedByCloseHandle() const { return true; }
 };
 
 // Takes ownership; returns a handle that is never null and never INVALID_HANDLE_VALUE.

@@ -1,6 +1,5 @@
 // Dynamic libraries of the device: shared objects loaded by device path.
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
@@ -12,13 +11,11 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::optional<std::string> host = emu::HostPathOf(emu::TextOf(fileName));
+    // Only a regular file beneath the root, reached through no link: the loader itself
+    // would follow links and block on a FIFO.
+    int err = 0;
+    std::optional<std::string> host = emu::HostPathOfRegularFile(emu::TextOf(fileName), &err);
     if (!host) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    struct stat st;
-    if (stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -35,6 +32,12 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR procName) {
     if (!module || !procName) {
         SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    // An ordinal in place of a name (the phone's loader takes them) is not kept here:
+    // refused rather than read as text.
+    if (reinterpret_cast<uintptr_t>(procName) < 0x10000) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
     std::optional<std::string> name = emu::ToUtf8(procName);

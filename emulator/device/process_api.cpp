@@ -57,16 +57,27 @@ DWORD ProgramError(const std::string& host) {
 
 }  // namespace
 
-BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, BOOL, DWORD,
-                    void*, LPCWSTR, void*, PROCESS_INFORMATION* processInformation) {
-    if (!applicationName || !processInformation) {
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAttributes,
+                    void* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    void* environment, LPCWSTR currentDirectory, void* startupInfo,
+                    PROCESS_INFORMATION* processInformation) {
+    // The phone takes no security attributes, inherited handles, environment, current
+    // folder or start-up record; none of the creation flags is emulated either.
+    const bool unsupported = processAttributes || threadAttributes || inheritHandles ||
+                             creationFlags || environment || currentDirectory || startupInfo;
+    if (!applicationName || !processInformation || unsupported) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::optional<std::string> root = emu::DeviceRoot();
-    std::optional<std::string> host = emu::HostPathOf(emu::TextOf(applicationName));
+    int err = 0;
+    std::optional<std::string> host =
+        root ? emu::HostPathOfRegularFile(emu::TextOf(applicationName), &err) : std::nullopt;
     if (!root || !host) {
-        SetLastError(root ? ERROR_BAD_PATHNAME : ERROR_PATH_NOT_FOUND);
+        SetLastError(!root           ? ERROR_PATH_NOT_FOUND
+                     : err == EINVAL ? ERROR_BAD_PATHNAME
+                     : err == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                     : emu::ErrorFromErrno(err));
         return FALSE;
     }
     if (DWORD err = ProgramError(*host)) {

@@ -14,6 +14,7 @@ class RegistryKey : public emu::KernelObject {
 public:
     RegistryKey(std::string path, DWORD access) : m_path(std::move(path)), m_access(access) {}
     const std::string& Path() const { return m_path; }
+    bool ClosedByCloseHandle() const override { return false; }
     bool MayChange() const { return m_access & (KEY_SET_VALUE | 0x0004 /*create sub key*/); }
 
 private:
@@ -52,14 +53,34 @@ std::optional<std::string> NameOf(LPCWSTR valueName) {
     return valueName ? emu::ToUtf8(valueName) : std::optional<std::string>("");
 }
 
+// The phone's limits on values, or the stricter choice where they are not known: a
+// name of at most 255 units, at most 4 KB of data, a REG_DWORD of exactly 4 bytes and a
+// REG_SZ of whole UTF-16 units ending in its zero.
+constexpr size_t kMaxValueNameUnits = 255;
+constexpr DWORD kMaxValueBytes = 4096;
+
+bool ValueFits(LPCWSTR valueName, DWORD type, const BYTE* data, DWORD dataSize) {
+    if (valueName && std::char_traits<char16_t>::length(valueName) > kMaxValueNameUnits)
+        return false;
+    if (dataSize > kMaxValueBytes) return false;
+    if (type == REG_DWORD) return dataSize == sizeof(DWORD);
+    if (type == REG_SZ) {
+        if (dataSize < sizeof(char16_t) || dataSize % sizeof(char16_t)) return false;
+        char16_t last;
+        std::memcpy(&last, data + dataSize - sizeof last, sizeof last);
+        return last == 0;
+    }
+    return true;
+}
+
 HKEY NewKey(const std::string& path, DWORD access) {
     return reinterpret_cast<HKEY>(emu::InsertHandle(std::make_unique<RegistryKey>(path, access)));
 }
 
 }  // namespace
 
-LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, DWORD samDesired, HKEY* result) {
-    if (!result) return ERROR_INVALID_PARAMETER;
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, DWORD samDesired, HKEY* result) {
+    if (!result || options) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::string path;
     if (!PathOf(key, subKey, &path, nullptr)) return ERROR_INVALID_HANDLE;
@@ -69,9 +90,9 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, DWORD samDesired, HKEY* resu
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, DWORD samDesired, void*,
-                     HKEY* result, DWORD* disposition) {
-    if (!result) return ERROR_INVALID_PARAMETER;
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR, DWORD, DWORD samDesired,
+                     void*, HKEY* result, DWORD* disposition) {
+    if (!result || reserved) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::string path;
     bool mayChange = false;
@@ -91,8 +112,9 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, DWORD samDe
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* data,
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* dataSize) {
+    if (reserved) return ERROR_INVALID_PARAMETER;
     std::string path;
     if (!PathOf(key, nullptr, &path, nullptr)) return ERROR_INVALID_HANDLE;
     std::optional<std::string> name = NameOf(valueName);
@@ -117,14 +139,16 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* da
     return ERROR_SUCCESS;
 }
 
-LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD dataSize) {
+    if (reserved) return ERROR_INVALID_PARAMETER;
     std::string path;
     bool mayChange = false;
     if (!PathOf(key, nullptr, &path, &mayChange)) return ERROR_INVALID_HANDLE;
     if (!mayChange) return ERROR_ACCESS_DENIED;
     std::optional<std::string> name = NameOf(valueName);
-    if (!name || (!data && dataSize)) return ERROR_INVALID_PARAMETER;
+    if (!name || (!data && dataSize) || !ValueFits(valueName, type, data, dataSize))
+        return ERROR_INVALID_PARAMETER;
     emu::RegistryValue value;
     value.name = *name;
     value.type = type;

@@ -17,6 +17,7 @@ constexpr off_t kHasRead = kBase + 0;
 constexpr off_t kHasWrite = kBase + 1;
 constexpr off_t kDeniesRead = kBase + 2;
 constexpr off_t kDeniesWrite = kBase + 3;
+constexpr off_t kIsOpen = kBase + 4;  // held by every open, so a delete can see it
 
 bool SetByte(int fd, off_t at, short type) {
     struct flock fl = {};
@@ -46,7 +47,7 @@ void ReleaseAll(int fd) {
     fl.l_type = F_UNLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = kBase;
-    fl.l_len = 4;
+    fl.l_len = 5;
     fcntl(fd, F_OFD_SETLK, &fl);
 }
 
@@ -60,8 +61,8 @@ bool TryOnce(int fd, DWORD access, DWORD shareMode, int* err) {
     const struct {
         bool on;
         off_t at;
-    } hold[] = {{read, kHasRead}, {write, kHasWrite}, {deniesRead, kDeniesRead},
-                {deniesWrite, kDeniesWrite}};
+    } hold[] = {{true, kIsOpen}, {read, kHasRead}, {write, kHasWrite},
+                {deniesRead, kDeniesRead}, {deniesWrite, kDeniesWrite}};
     for (const auto& h : hold) {
         if (h.on && !SetByte(fd, h.at, F_RDLCK)) {
             *err = errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
@@ -86,6 +87,12 @@ bool TryOnce(int fd, DWORD access, DWORD shareMode, int* err) {
 }
 
 }  // namespace
+
+bool ShareLock::HeldByAnyOpen(int fd, bool* held) {
+    bool failed = false;
+    *held = HeldByOther(fd, kIsOpen, &failed);
+    return !failed;
+}
 
 bool ShareLock::Acquire(int lockFd, DWORD access, DWORD shareMode) {
     int err = 0;

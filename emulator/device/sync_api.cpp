@@ -9,7 +9,9 @@ HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR name) {
         emu::NamedMutex::Create(name, initialOwner != FALSE, &existed);
     if (!mutex) return nullptr;
     HANDLE handle = emu::InsertHandle(std::move(mutex));
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    // A new name leaves the last error as it was: the phone promises only the existing
+    // name's 183, so callers clear it before the call.
+    if (existed) SetLastError(ERROR_ALREADY_EXISTS);
     return handle;
 }
 

@@ -35,12 +35,14 @@ void Sleep(DWORD milliseconds) {
     emu::CurrentClock().SleepMs(milliseconds);
 }
 
-void PlatformSrand(unsigned int seed) {
+// The phone's run-time library in place of the host's: these definitions come before the
+// C library's in every process of the device, since each links this library ahead of it.
+extern "C" __attribute__((visibility("default"))) void srand(unsigned int seed) noexcept {
     std::optional<unsigned int> fixed = FixedSeed();
     g_randState.store(fixed ? *fixed : seed, std::memory_order_relaxed);
 }
 
-int PlatformRand() {
+extern "C" __attribute__((visibility("default"))) int rand() noexcept {
     uint32_t state = g_randState.load(std::memory_order_relaxed);
     uint32_t next;
     do {

@@ -6,7 +6,10 @@
 #include "emulator/toolkit/mz_wnd_private.h"
 #include "emulator/toolkit/screen_link.h"
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void*) {
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc) {
+    // The phone would call a timer routine in place of OnTimer; none is emulated, so a
+    // timer that asks for one is refused rather than delivered the other way.
+    if (timerProc) return 0;
     return emu::MessageLoop::Instance().SetTimer(hwnd, id, elapse);
 }
 

@@ -40,10 +40,12 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
 // Writes what the file's buffers hold to the storage. Non-zero on success.
 BOOL FlushFileBuffers(HANDLE file);
 
-constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
-// Renames a file; with MOVEFILE_REPLACE_EXISTING an existing target is replaced in one
-// step (a reader sees either the old or the new file). Non-zero on success.
-BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+// Renames a file or folder. Fails with ERROR_ALREADY_EXISTS when the new name exists: there
+// is no replacing rename. A file that is open may be moved; its handles stay on it.
+// Non-zero on success.
+BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName);
+// Deletes a file. Fails with ERROR_ACCESS_DENIED while any handle (in any process) holds
+// it open, and for a folder. Non-zero on success.
 BOOL DeleteFileW(LPCWSTR fileName);
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;

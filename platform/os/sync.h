@@ -7,10 +7,11 @@ constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
-// Creates or opens the mutex `name` (shared by every process of the device). When the
-// name already exists in a live process, the handle is returned and the last error is
-// ERROR_ALREADY_EXISTS (183); otherwise the last error is 0. The name disappears when
-// the last process holding a handle to it ends, however it ends.
+// Creates or opens the mutex `name` (shared by every process of the device; names are
+// exact, letter case included). When the name already exists in a live process, the
+// handle is returned and the last error is ERROR_ALREADY_EXISTS (183); a new name leaves
+// the last error untouched, so clear it (SetLastError(0)) before the call. The name
+// disappears when the last process holding a handle to it ends, however it ends.
 HANDLE CreateMutexW(void* securityAttributes, BOOL initialOwner, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 

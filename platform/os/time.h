@@ -1,4 +1,6 @@
-// Time and the run-time library's pseudo-random generator.
+// Time. The run-time library's pseudo-random generator is the C library's std::srand and
+// std::rand (<cstdlib>): on the phone they give values 0 to 32767 from a linear
+// congruential generator, and the device's run-time library keeps that form.
 #pragma once
 
 #include "platform/types.h"
@@ -6,7 +8,3 @@
 // Milliseconds since the device started.
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
-
-// The run-time pseudo-random generator, with srand/rand semantics (values 0 to 32767).
-void PlatformSrand(unsigned int seed);
-int PlatformRand();

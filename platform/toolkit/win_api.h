@@ -40,8 +40,8 @@ constexpr DWORD WS_VISIBLE = 0x10000000;
 // Repeating window timer: WM_TIMER with the ID every `elapse` milliseconds (10 at least)
 // of the device clock, delivered to the window's OnTimer. Setting an existing ID again
 // restarts it. A loop that falls behind gets one tick, not the missed ones. Only windows
-// of this process; timerProc is not supported (ignored). Returns the ID (1 for ID 0),
-// 0 on failure (null or unknown window).
+// of this process; a timer routine is not supported: timerProc must be null. Returns the
+// ID (1 for ID 0), 0 on failure (null or unknown window, a timer routine given).
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 

@@ -107,4 +107,29 @@ TEST_F(ComTest, InitialisationIsCountedPerThread) {
     EXPECT_EQ(CoInitializeEx(nullptr, 0), S_OK);  // for the fixture's TearDown
 }
 
+TEST(ComInitTest, OnlyTheMultithreadedModelWithANullReservedArgument) {
+    int reserved = 0;
+    struct Case {
+        void* reserved;
+        DWORD coInit;
+    } refused[] = {
+        {nullptr, 0x2},  // apartment-threaded
+        {nullptr, 0x4},  // OLE DDE off
+        {nullptr, 0x8},  // speed over memory
+        {&reserved, COINIT_MULTITHREADED},
+    };
+    std::thread([&] {
+        for (const Case& c : refused) {
+            EXPECT_EQ(CoInitializeEx(c.reserved, c.coInit), E_INVALIDARG) << c.coInit;
+            void* object = nullptr;
+            // A refused call leaves the thread without COM.
+            EXPECT_EQ(CoCreateInstance(kFileBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                       &object),
+                      CO_E_NOTINITIALIZED);
+        }
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        CoUninitialize();
+    }).join();
+}
+
 }  // namespace

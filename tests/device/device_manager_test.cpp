@@ -4,6 +4,7 @@
 #include "platform/os/device.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
+#include "platform/os/registry.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -34,6 +35,41 @@ class DeviceManagerTest : public ::testing::Test {
 protected:
     testenv::TempDeviceRoot m_root;
 };
+
+// Each kind of handle closes only through its own call; the wrong one leaves it open.
+TEST_F(DeviceManagerTest, HandlesCloseOnlyWithTheirOwnCall) {
+    DEVMGR_DEVICE_INFORMATION info = {};
+    info.dwSize = sizeof info;
+    HANDLE search = FindFirstDevice(DeviceSearchByGuid, &kGate, &info);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    HKEY key = nullptr;
+    ASSERT_TRUE(emu::SetShellLocked(true));
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System", 0, KEY_READ, &key), ERROR_SUCCESS);
+    HANDLE device = CreateFileW(info.szBusName, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(search));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(key));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    SetLastError(0);
+    EXPECT_FALSE(FindClose(device));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_NE(RegCloseKey(reinterpret_cast<HKEY>(device)), ERROR_SUCCESS);
+
+    // All three still work and close with their own calls, once.
+    DWORD state = 0, returned = 0;
+    EXPECT_TRUE(DeviceIoControl(device, 0x220198, nullptr, 0, &state, 4, &returned, nullptr));
+    EXPECT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, &returned), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(FindClose(search));
+    EXPECT_FALSE(FindClose(search));
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(CloseHandle(device));
+    EXPECT_FALSE(CloseHandle(device));
+}
 
 TEST_F(DeviceManagerTest, GateAnswersInEveryState) {
     EXPECT_EQ(QueryGate(), 1);  // nothing set: open

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "mutex" && argc == 3) {
         std::u16string name = emu::ToUtf16(argv[2]);
+        SetLastError(ERROR_SUCCESS);
         HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
         DWORD err = GetLastError();
         std::printf("%u\n", h ? err : 9999u);

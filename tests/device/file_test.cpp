@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,8 +11,11 @@
 #include <vector>
 
 #include "emulator/device/device_root.h"
+#include "emulator/device/utf_text.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
+#include "platform/os/library.h"
+#include "platform/os/process.h"
 #include "tests/common/test_env.h"
 #include "tests/device/probe_process.h"
 
@@ -246,34 +252,40 @@ TEST_F(FileTest, RefusedOpenLeavesTheFileUntouched) {
     CloseHandle(h);
 }
 
-// The saving sequence of the store: claim the target without sharing, write a file
-// beside it, replace the target by rename, then let go of the old one.
-TEST_F(FileTest, ReplaceByRenameWhileTheTargetIsClaimed) {
+// The saving sequence of the store on the phone's rules: claim the target without sharing,
+// write a file beside it, move the claimed target aside and the new file into its place
+// (moving open files is allowed), then let go and delete what was moved aside.
+TEST_F(FileTest, MoveAsideAndIntoPlaceWhileBothAreOpen) {
     WriteHost(m_root.Host("widgets/photo/config.ini"), "old text");
-    HANDLE claim = Open(u"\\widgets\\photo\\config.ini", GENERIC_WRITE, 0, OPEN_ALWAYS);
+    HANDLE claim = Open(u"\\widgets\\photo\\config.ini", kRW, 0, OPEN_EXISTING);
     ASSERT_NE(claim, INVALID_HANDLE_VALUE);
     testenv::ProbeProcess early({"open", "\\widgets\\photo\\config.ini",
                                  std::to_string(GENERIC_READ), std::to_string(FILE_SHARE_READ),
                                  std::to_string(OPEN_EXISTING)});
     EXPECT_EQ(early.Wait(), static_cast<int>(ERROR_SHARING_VIOLATION));
 
-    HANDLE temp = Open(u"\\widgets\\photo\\config.ini.tmp", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    HANDLE temp = Open(u"\\widgets\\photo\\config.ini.tmp", GENERIC_WRITE, 0, CREATE_NEW);
     ASSERT_NE(temp, INVALID_HANDLE_VALUE);
     DWORD done = 0;
     ASSERT_TRUE(WriteFile(temp, "new text", 8, &done, nullptr));
     ASSERT_TRUE(FlushFileBuffers(temp));
-    CloseHandle(temp);
-    ASSERT_TRUE(MoveFileExW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\CONFIG.ini",
-                            MOVEFILE_REPLACE_EXISTING));
-    // Before the claim is let go, a reader already finds the new file, free to open.
-    HANDLE reader = Open(u"\\widgets\\photo\\config.ini", GENERIC_READ, FILE_SHARE_READ,
-                         OPEN_EXISTING);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    // No replacing rename: the new name must be free.
+    EXPECT_FALSE(MoveFileW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\CONFIG.ini"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini", u"\\widgets\\photo\\config.ini.old"));
+    ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\config.ini"));
+    // Both handles followed their files.
+    ASSERT_TRUE(WriteFile(temp, "!", 1, &done, nullptr));
     char buf[32] = {};
-    ASSERT_TRUE(ReadFile(reader, buf, sizeof buf, &done, nullptr));
-    EXPECT_EQ(std::string(buf, done), "new text");
-    CloseHandle(reader);
+    ASSERT_TRUE(ReadFile(claim, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), "old text");
+    // Neither goes while it is open, here or elsewhere.
+    EXPECT_FALSE(DeleteFileW(u"\\widgets\\photo\\config.ini.old"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(temp);
     CloseHandle(claim);
+    EXPECT_TRUE(DeleteFileW(u"\\widgets\\photo\\config.ini.old"));
+    EXPECT_EQ(ReadHost(m_root.Path() / "widgets/photo/config.ini"), "new text!");
     EXPECT_EQ(GetFileAttributesW(u"\\widgets\\photo\\config.ini.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -288,12 +300,13 @@ TEST_F(FileTest, MoveDeleteAttributesAndFolders) {
     WriteHost(m_root.Host("Disk/a.txt"), "A");
     WriteHost(m_root.Host("Disk/b.txt"), "B");
     EXPECT_EQ(GetFileAttributesW(u"\\disk\\A.TXT"), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_FALSE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\b.txt", 0));
+    EXPECT_FALSE(MoveFileW(u"\\disk\\a.txt", u"\\disk\\b.txt"));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(ReadHost(m_root.Path() / "Disk/b.txt"), "B");
-    EXPECT_TRUE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(DeleteFileW(u"\\Disk\\B.txt"));
+    EXPECT_TRUE(MoveFileW(u"\\disk\\a.txt", u"\\disk\\b.txt"));
     EXPECT_EQ(ReadHost(m_root.Path() / "Disk/b.txt"), "A");
-    EXPECT_FALSE(MoveFileExW(u"\\disk\\a.txt", u"\\disk\\c.txt", 0));
+    EXPECT_FALSE(MoveFileW(u"\\disk\\a.txt", u"\\disk\\c.txt"));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
     EXPECT_TRUE(DeleteFileW(u"\\Disk\\B.txt"));
@@ -321,6 +334,113 @@ TEST_F(FileTest, DescriptorsAreCloseOnExec) {
     }
     EXPECT_EQ(checked, 2);
     CloseHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+class FileRulesTest : public ::testing::Test {
+protected:
+    testenv::TempDeviceRoot m_root;
+};
+
+// The phone's rules across processes: a file open in another process is not deleted (5),
+// however it shares, and no move replaces an existing name (183), open or not.
+TEST_F(FileRulesTest, DeleteOfAFileOpenElsewhereAndMoveOntoANameAreRefused) {
+    WriteHost(m_root.Host("widgets/photo/config.ini"), "settings");
+    WriteHost(m_root.Host("widgets/photo/other.ini"), "other");
+    for (DWORD share : {DWORD{0}, FILE_SHARE_READ, kShareBoth}) {
+        SCOPED_TRACE(share);
+        testenv::ProbeProcess holder({"hold", "\\widgets\\photo\\config.ini",
+                                      std::to_string(GENERIC_READ), std::to_string(share),
+                                      std::to_string(OPEN_EXISTING)});
+        ASSERT_EQ(holder.ReadLine(), "0");
+        EXPECT_FALSE(DeleteFileW(u"\\widgets\\photo\\config.ini"));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(MoveFileW(u"\\widgets\\photo\\other.ini", u"\\widgets\\photo\\CONFIG.INI"));
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+        // Moving the open file itself is allowed; it keeps its handle elsewhere.
+        ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini", u"\\widgets\\photo\\moved.ini"));
+        EXPECT_FALSE(DeleteFileW(u"\\widgets\\photo\\moved.ini"));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\moved.ini", u"\\widgets\\photo\\config.ini"));
+        holder.Kill();  // its handle goes with it
+    }
+    EXPECT_TRUE(DeleteFileW(u"\\widgets\\photo\\config.ini"));
+    EXPECT_EQ(ReadHost(m_root.Path() / "widgets/photo/other.ini"), "other");
+}
+
+// Every device service refuses a name that is no regular file, without blocking, and a
+// path that leaves the root: a link out of it (to a file or a folder), '..', a host path.
+TEST_F(FileRulesTest, HostilePathsAndSpecialFilesAreRefused) {
+    testenv::TempDeviceRoot outside;
+    WriteHost(outside.Host("secret/passwd"), "secret");
+    emu::SetDeviceRoot(m_root.Path().string());
+    const std::filesystem::path photo = m_root.Host("widgets/photo/x");
+    std::filesystem::remove(photo);
+    const std::filesystem::path dir = photo.parent_path();
+    std::filesystem::create_symlink(outside.Path() / "secret/passwd", dir / "linkfile.ini");
+    std::filesystem::create_symlink(outside.Path() / "secret", dir / "linkdir");
+    WriteHost(dir / "inside.ini", "inside");
+    std::filesystem::create_symlink(dir / "inside.ini", dir / "linkinside.ini");
+    ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "folder.ini");
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = (dir / "socket.ini").string();
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const bool haveNode = mknod((dir / "node.ini").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    std::vector<std::u16string> refused = {
+        u"\\widgets\\photo\\linkfile.ini", u"\\widgets\\photo\\linkdir\\passwd",
+        u"\\widgets\\photo\\linkinside.ini", u"\\widgets\\photo\\fifo.ini",
+        u"\\widgets\\photo\\folder.ini", u"\\widgets\\photo\\socket.ini",
+        u"/etc/passwd", u"\\widgets\\..\\..\\etc\\passwd"};
+    if (haveNode) refused.push_back(u"\\widgets\\photo\\node.ini");
+    for (const auto& path : refused) {
+        SCOPED_TRACE(emu::ToUtf8Lossy(path));
+        for (DWORD disp : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+            HANDLE h = Open(path.c_str(), kRW, kShareBoth, disp);
+            EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        }
+        errno = 0;
+        int fd = emu::OpenDeviceFileForRead(path);
+        EXPECT_EQ(fd, -1);
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+        PROCESS_INFORMATION pi = {};
+        EXPECT_FALSE(CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                    nullptr, nullptr, &pi));
+    }
+    // Nothing was written or created outside, nor through a link.
+    EXPECT_EQ(ReadHost(outside.Path() / "secret/passwd"), "secret");
+    EXPECT_EQ(ReadHost(dir / "inside.ini"), "inside");
+    EXPECT_FALSE(CreateDirectoryW(u"\\widgets\\photo\\linkdir\\made", nullptr));
+    EXPECT_FALSE(std::filesystem::exists(outside.Path() / "secret/made"));
+    EXPECT_EQ(GetFileAttributesW(u"\\widgets\\photo\\linkdir\\passwd"), INVALID_FILE_ATTRIBUTES);
+    // '/' is a device separator like '\': "/etc/passwd" names <root>/etc/passwd.
+    WriteHost(m_root.Host("etc/passwd"), "device");
+    HANDLE h = Open(u"/etc/passwd", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD done = 0;
+    ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &done, nullptr));
+    EXPECT_EQ(std::string(buf, done), "device");
+    CloseHandle(h);
+    // Links and special files go as names when deleted; their targets stay.
+    for (const char16_t* name : {u"\\widgets\\photo\\linkfile.ini", u"\\widgets\\photo\\fifo.ini",
+                                 u"\\widgets\\photo\\socket.ini"})
+        EXPECT_TRUE(DeleteFileW(name));
+    EXPECT_FALSE(DeleteFileW(u"\\widgets\\photo\\folder.ini"));
+    EXPECT_EQ(ReadHost(outside.Path() / "secret/passwd"), "secret");
+    // A link is never moved into a name either.
+    EXPECT_FALSE(MoveFileW(u"\\widgets\\photo\\linkdir", u"\\widgets\\photo\\moveddir"));
+    close(sock);
 }
 
 }  // namespace

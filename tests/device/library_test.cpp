@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/os/error.h"
@@ -53,6 +54,30 @@ TEST_F(LibraryTest, MissingOrBrokenLibrariesFail) {
     }
     EXPECT_EQ(GetProcAddressW(nullptr, u"LfTestIncrement"), nullptr);
     EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+}
+
+TEST_F(LibraryTest, OrdinalLookupIsRefusedNotReadAsText) {
+    HMODULE module = LoadLibraryW(u"\\widgets\\photo\\Test.dll");
+    ASSERT_NE(module, nullptr);
+    for (uintptr_t ordinal : {uintptr_t{1}, uintptr_t{0xFFFF}}) {
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddressW(module, reinterpret_cast<LPCWSTR>(ordinal)), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    }
+    FreeLibrary(module);
+}
+
+TEST_F(LibraryTest, LoadedLibrariesDrawFromThePhonesGenerator) {
+    // A library loaded at run time binds rand to the device's run-time library, not the
+    // host's: seed 1 gives the phone's 41, 18467.
+    HMODULE module = LoadLibraryW(u"\\widgets\\photo\\Test.dll");
+    ASSERT_NE(module, nullptr);
+    auto draw = reinterpret_cast<IncrementFn>(GetProcAddressW(module, u"LfTestRand"));
+    ASSERT_NE(draw, nullptr);
+    std::srand(1);
+    EXPECT_EQ(draw(), 41);
+    EXPECT_EQ(draw(), 18467);
+    FreeLibrary(module);
 }
 
 }  // namespace

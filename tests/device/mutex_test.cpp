@@ -11,8 +11,9 @@ protected:
     testenv::TempDeviceRoot m_root;
 };
 
-// Creates the mutex and returns the last error right after the call.
+// Creates the mutex and returns the last error right after the call, cleared before it.
 DWORD CreateAndReport(LPCWSTR name, HANDLE* handle, BOOL owner = TRUE) {
+    SetLastError(ERROR_SUCCESS);
     *handle = CreateMutexW(nullptr, owner, name);
     return GetLastError();
 }
@@ -32,6 +33,21 @@ TEST_F(MutexTest, SecondCreationInTheSameProcessReportsAlreadyExists) {
     CloseHandle(third);
     CloseHandle(second);
     EXPECT_EQ(CreateAndReport(u"lumenframeConfig", &first), ERROR_SUCCESS);  // all gone
+    CloseHandle(first);
+}
+
+// Only an existing name sets the last error; a new one keeps what an earlier call left, so
+// a caller that does not clear it first can take a stale 183 for a running instance.
+TEST_F(MutexTest, NewNameLeavesTheLastErrorAsItWas) {
+    HANDLE first, second;
+    SetLastError(ERROR_ALREADY_EXISTS);
+    first = CreateMutexW(nullptr, TRUE, u"stale");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);  // stale, not this call's
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    second = CreateMutexW(nullptr, FALSE, u"stale");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);  // this call's
+    CloseHandle(second);
     CloseHandle(first);
 }
 
@@ -71,6 +87,7 @@ TEST_F(MutexTest, OnlyTheCreatorOwnsAndReleaseChecksTheOwner) {
     CloseHandle(first);
     CloseHandle(second);
 
+    SetLastError(ERROR_SUCCESS);
     HANDLE local = CreateMutexW(nullptr, TRUE, nullptr);
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);

@@ -143,6 +143,41 @@ TEST_F(ProcessTest, MissingAndNonExecutableProgramsFail) {
     }
 }
 
+// Each argument the phone does not take, set alone, refuses the start; no child runs.
+TEST_F(ProcessTest, ArgumentsThePhoneDoesNotTakeAreRefused) {
+    int record = 0;
+    char16_t folder[] = u"\\widgets";
+    struct Case {
+        const char* what;
+        void* processAttributes;
+        void* threadAttributes;
+        BOOL inheritHandles;
+        DWORD creationFlags;
+        void* environment;
+        LPCWSTR currentDirectory;
+        void* startupInfo;
+    } cases[] = {
+        {"process attributes", &record, nullptr, FALSE, 0, nullptr, nullptr, nullptr},
+        {"thread attributes", nullptr, &record, FALSE, 0, nullptr, nullptr, nullptr},
+        {"inherited handles", nullptr, nullptr, TRUE, 0, nullptr, nullptr, nullptr},
+        {"suspended", nullptr, nullptr, FALSE, 0x4, nullptr, nullptr, nullptr},
+        {"environment", nullptr, nullptr, FALSE, 0, &record, nullptr, nullptr},
+        {"current folder", nullptr, nullptr, FALSE, 0, nullptr, folder, nullptr},
+        {"start-up record", nullptr, nullptr, FALSE, 0, nullptr, nullptr, &record},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PROCESS_INFORMATION pi = {};
+        SetLastError(0);
+        EXPECT_FALSE(CreateProcessW(u"\\widgets\\photo\\probe.exe", nullptr, c.processAttributes,
+                                    c.threadAttributes, c.inheritHandles, c.creationFlags,
+                                    c.environment, c.currentDirectory, c.startupInfo, &pi));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(pi.hProcess, nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_root.Path() / "probe-report.txt"));
+}
+
 TEST(ProcessInfoTest, OwnIdentity) {
     EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
     EXPECT_NE(GetModuleHandleW(nullptr), nullptr);

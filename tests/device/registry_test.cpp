@@ -145,6 +145,74 @@ TEST_F(RegistryTest, ValuesOfEveryKindRoundTrip) {
               ERROR_FILE_NOT_FOUND);
 }
 
+// Values the phone's registry would not take, or where its limits are not known, that the
+// stricter choice refuses; the key keeps what it had.
+TEST_F(RegistryTest, ValuesOutsideThePhonesLimitsAreRefused) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Limits", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const std::vector<BYTE> big(4097, 1), justFits(4096, 1);
+    const char16_t unterminated[] = {u'a', u'b'};
+    const char16_t terminated[] = u"ab";
+    const std::u16string longName(256, u'n'), longestName(255, u'n');
+    struct Case {
+        const char* what;
+        LPCWSTR name;
+        DWORD type;
+        const void* data;
+        DWORD size;
+        LONG result;
+    } cases[] = {
+        {"dword of 2 bytes", u"V", REG_DWORD, "\1\0", 2, ERROR_INVALID_PARAMETER},
+        {"dword of 8 bytes", u"V", REG_DWORD, "\1\0\0\0\0\0\0", 8, ERROR_INVALID_PARAMETER},
+        {"text without its zero", u"V", REG_SZ, unterminated, sizeof unterminated, ERROR_INVALID_PARAMETER},
+        {"text of an odd size", u"V", REG_SZ, terminated, 5, ERROR_INVALID_PARAMETER},
+        {"empty text without a zero", u"V", REG_SZ, terminated, 0, ERROR_INVALID_PARAMETER},
+        {"more than 4 KB", u"V", REG_BINARY, big.data(), 4097, ERROR_INVALID_PARAMETER},
+        {"a name of 256 units", longName.c_str(), REG_BINARY, "x", 1, ERROR_INVALID_PARAMETER},
+        {"4 KB", u"V", REG_BINARY, justFits.data(), 4096, ERROR_SUCCESS},
+        {"a name of 255 units", longestName.c_str(), REG_BINARY, "x", 1, ERROR_SUCCESS},
+        {"text with its zero", u"T", REG_SZ, terminated, sizeof terminated, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RegSetValueExW(key, c.name, 0, c.type, static_cast<const BYTE*>(c.data), c.size),
+                  c.result);
+        DWORD size = 0;
+        LONG found = RegQueryValueExW(key, c.name, nullptr, nullptr, nullptr, &size);
+        // The refusals come first in the table, so nothing of theirs may be there.
+        if (c.result == ERROR_SUCCESS) EXPECT_EQ(size, c.size);
+        else EXPECT_EQ(found, ERROR_FILE_NOT_FOUND);
+    }
+    RegCloseKey(key);
+}
+
+// Reserved arguments stay zero, as the phone's registry wants them.
+TEST_F(RegistryTest, ReservedArgumentsAreRefused) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Reserved", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD value = 1, size = 4, reserved = 0;
+    HKEY other = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Reserved", 1, KEY_READ, &other),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Reserved\\Sub", 1, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &other, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueExW(key, u"V", 1, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(RegSetValueExW(key, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"V", &reserved, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Reserved\\Sub", 0, KEY_READ, &other),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
 TEST(RegistryDocumentTest, FileFormRoundTripsAndSkipsJunk) {
     emu::RegistryDocument doc = emu::RegistryDocument::Parse(
         "; comment\n"

@@ -5,3 +5,8 @@ int g_calls = 0;
 }
 
 extern "C" __attribute__((visibility("default"))) int LfTestIncrement() { return ++g_calls; }
+
+#include <cstdlib>
+
+// Draws from whatever generator the process's loader bound rand to.
+extern "C" __attribute__((visibility("default"))) int LfTestRand() { return std::rand(); }

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <vector>
 
 #include "emulator/device/clock.h"
@@ -8,9 +9,9 @@
 namespace {
 
 std::vector<int> Draw(unsigned int seed, int count) {
-    PlatformSrand(seed);
+    std::srand(seed);
     std::vector<int> values;
-    for (int i = 0; i < count; ++i) values.push_back(PlatformRand());
+    for (int i = 0; i < count; ++i) values.push_back(std::rand());
     return values;
 }
 

@@ -1,7 +1,9 @@
 // The settings file across real processes: a saving program killed with SIGKILL at random
-// moments, again and again, while a widget-like process keeps reading the file. Every
-// kill leaves the file, byte for byte, as one of the two saves, and every load (the
-// reader's, and ours after each kill) gives the old or the new settings.
+// moments, again and again, while another process keeps loading the file as the widget
+// reloads it and as the settings program starts. Every kill leaves one of the two saves
+// whole, byte for byte, under the file's name or (between the save's two moves) under
+// the previous name; every load gives the old or the new settings; and the next save
+// completes or undoes the interrupted one and leaves nothing beside the file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -70,6 +72,8 @@ std::string ReadAll(int fd) {
 TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
     testenv::TempDeviceRoot root;
     const std::filesystem::path file = root.Host("widgets/photo/config.ini");
+    const std::filesystem::path previous = root.Host("widgets/photo/config.ini.old");
+    const std::filesystem::path temporary = root.Host("widgets/photo/config.ini.tmp");
     const Snapshot first = Record(false), second = Record(true);
 
     // The two byte images the saves alternate between, made the way the saver makes them
@@ -95,13 +99,24 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
     int readerOut = -1;
     const pid_t reader = StartAgent({"read"}, &readerOut);
     ASSERT_GT(reader, 0);
+    // A failed assertion must not leave the reader running.
+    struct Reaper {
+        pid_t pid;
+        bool done = false;
+        ~Reaper() {
+            if (!done) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{reader};
 
     std::mt19937 rng(20261218);
     // Microseconds of saving before the kill: up to about two pairs of saves.
     std::uniform_int_distribution<int> pause(0, static_cast<int>(2 * pairUs) + 1000);
     std::string last = bytesFirst;
-    int changes = 0, sawFirst = 0, sawSecond = 0;
-    constexpr int kRounds = 120;
+    int changes = 0, sawFirst = 0, sawSecond = 0, undone = 0, stale = 0;
+    constexpr int kRounds = 300;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         int ready[2];
@@ -118,12 +133,14 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
         ASSERT_EQ(waitpid(saver, &status, 0), saver);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
-        const std::string bytes = ReadBytes(file);
+        // Whole under the name, or, when the name is missing, whole under the previous one.
+        const bool named = std::filesystem::exists(file);
+        const std::string bytes = ReadBytes(named ? file : previous);
         ASSERT_TRUE(bytes == bytesFirst || bytes == bytesSecond)
-            << bytes.size() << " bytes, neither save (" << bytesFirst.size() << " or "
-            << bytesSecond.size() << ")";
+            << (named ? "the file" : "the previous file") << ": " << bytes.size()
+            << " bytes, neither save (" << bytesFirst.size() << " or " << bytesSecond.size() << ")";
+        undone += !named;
         changes += bytes != last;
-        last = bytes;
 
         // Loaded through the store, as each program loads it. The reader may hold the file
         // this moment: then try again, it lets go at once.
@@ -131,13 +148,22 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
         for (int i = 0; i < 100 && after.iniFile.lines.empty(); ++i) after.Reload();
         ASSERT_FALSE(after.iniFile.lines.empty());
         const Snapshot got = faults::Take(after);
-        ASSERT_TRUE(got == first || got == second);
+        ASSERT_TRUE(got == (bytes == bytesFirst ? first : second));
         sawFirst += got == first;
         sawSecond += got == second;
-        CIniFile ini;
-        for (int i = 0; i < 100 && ini.Load(u"\\widgets\\photo\\config.ini", 1) != 1; ++i) {
-        }
-        EXPECT_EQ(ini.GetInt(u"photo", u"total", -1), static_cast<int>(got.paths.size()));
+
+        // The next save completes or undoes the killed one, then does its own.
+        const bool makeSecond = rng() % 2;
+        faults::Apply(after, makeSecond);
+        int saved = 0;
+        for (int i = 0; i < 100 && !saved; ++i) saved = after.SaveSettings();
+        ASSERT_EQ(saved, 1);
+        last = ReadBytes(file);
+        ASSERT_EQ(last, makeSecond ? bytesSecond : bytesFirst);
+        // The previous file stays only when a load opened it in the moment before the
+        // save removed it; the save after the next removes it.
+        stale += std::filesystem::exists(previous);
+        ASSERT_FALSE(std::filesystem::exists(temporary));
     }
     // The saves did run between the kills: the file changed hands.
     EXPECT_GT(changes, 0);
@@ -146,6 +172,7 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
     const std::string report = ReadAll(readerOut);
     int status = 0;
     ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    reaper.done = true;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     long reads = 0, held = 0, r1 = 0, r2 = 0, bad = -1;
     ASSERT_EQ(std::sscanf(report.c_str(), "reads %ld held %ld first %ld second %ld bad %ld", &reads,
@@ -154,15 +181,19 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
         << report;
     EXPECT_EQ(bad, 0) << report;
     EXPECT_GT(r1 + r2, 0) << report;
-    std::printf("kills %d within %.0f us of saving, file changed %d times, loads after kills: %d "
-                "old-record %d new-record; reader: %s",
-                kRounds, 2 * pairUs + 1000, changes, sawFirst, sawSecond, report.c_str());
+    std::printf("kills %d within %.0f us of saving, file changed %d times by the killed saves, "
+                "%d kills between the two moves, %d previous files held by a load; loads after "
+                "kills: %d old-record %d new-record; reader: %s",
+                kRounds, 2 * pairUs + 1000, changes, undone, stale, sawFirst, sawSecond,
+                report.c_str());
 
-    // Nothing of a killed save stays in the way of the next one.
+    // Nothing of a killed save stays in the way of the next one, nor beside the file.
     CWidgetConfig c;
     faults::Apply(c, true);
     EXPECT_EQ(c.SaveSettings(), 1);
     EXPECT_EQ(ReadBytes(file), bytesSecond);
+    EXPECT_FALSE(std::filesystem::exists(previous));
+    EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 }  // namespace

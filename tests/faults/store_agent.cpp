@@ -3,9 +3,10 @@
 //
 //   faults_store_agent save FD   the settings program: saves the two records in turn for
 //                                ever through g_widgetConfig; one byte to FD once started
-//   faults_store_agent read      the widget: reloads g_widgetConfig until SIGTERM, then
-//                                prints "reads R held H first F second S bad B" and the
-//                                first bad load
+//   faults_store_agent read      the loaders: in turn reloads g_widgetConfig (the widget)
+//                                and constructs a fresh settings object (the settings
+//                                program's start) until SIGTERM, then prints
+//                                "reads R held H first F second S bad B" and the first bad load
 #include <signal.h>
 #include <unistd.h>
 
@@ -52,12 +53,17 @@ int Read() {
     const faults::Snapshot defaults = faults::Defaults();
     long reads = 0, held = 0, seenFirst = 0, seenSecond = 0, bad = 0;
     std::string firstBad;
-    while (!g_stop) {
-        g_widgetConfig.Reload();
-        const faults::Snapshot got = faults::Take(g_widgetConfig);
+    for (bool widget = true; !g_stop; widget = !widget) {
+        CWidgetConfig* fresh = nullptr;
+        if (widget) g_widgetConfig.Reload();
+        else fresh = new CWidgetConfig;
+        const CWidgetConfig& loaded = widget ? g_widgetConfig : *fresh;
+        const faults::Snapshot got = faults::Take(loaded);
+        const bool empty = loaded.iniFile.lines.empty();
+        delete fresh;
         ++reads;
         bool ok;
-        if (g_widgetConfig.iniFile.lines.empty()) {
+        if (empty) {
             ok = got == defaults;
             ++held;
         } else if (got == first) {

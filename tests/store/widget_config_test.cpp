@@ -153,12 +153,121 @@ TEST_F(WidgetConfigTest, ExampleFileByteForByte) {
                             {u"123", u""}});
 }
 
-TEST_F(WidgetConfigTest, EightBitFileIsReplacedByTheProgramsOwnKeys) {
-    WriteBytes(m_host, "[setting]\r\nxGrid=3\r\n");
+// A file not in the settings format reads as the defaults; the save that replaces it keeps
+// it, byte for byte, as config.ini.bak (replacing an older one), and no load takes that.
+TEST_F(WidgetConfigTest, UnreadableFileIsKeptAsBackupWhenReplaced) {
+    const std::filesystem::path backup = m_host.string() + ".bak";
+    std::string bigEndian = "\xFE\xFF";
+    for (char c : std::string("[setting]\r\nxGrid=3")) bigEndian += std::string{'\0', c};
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        {"UTF-8 text", "[setting]\r\nxGrid=3\r\n", true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[photo]\r\ntotal=1", true},
+        {"big-endian UTF-16", bigEndian, true},
+        {"one byte", "x", true},
+        {"over 1 MiB", Utf16Bytes(u"[setting]\r\nxGrid=3\r\n;") + std::string(1048576, ';'), true},
+        {"empty", "", false},
+        {"the settings format", Utf16Bytes(u"[setting]\r\nxGrid=3"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(backup);
+        WriteBytes(backup, "an older backup");
+        WriteBytes(m_host, c.bytes);
+        CWidgetConfig config;
+        SetExample(config);
+        ASSERT_EQ(config.SaveSettings(), 1);
+        if (c.kept) {
+            EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
+            EXPECT_EQ(ReadBytes(backup), c.bytes);
+        } else {
+            EXPECT_EQ(ReadBytes(backup), "an older backup");
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_host.string() + ".old"));
+    }
+    // Only the backup is left: a load gives the defaults, never the backup.
+    std::filesystem::remove(m_host);
+    WriteBytes(backup, Utf16Bytes(u"[setting]\r\nxGrid=3"));
+    CWidgetConfig loaded;
+    ExpectSettings(loaded, kDefaults);
+    EXPECT_TRUE(loaded.iniFile.lines.empty());
+}
+
+// What a killed save leaves, as the next load and the next save find it.
+TEST_F(WidgetConfigTest, SideFilesOfAKilledSave) {
+    const std::string oldFile = Utf16Bytes(u"[setting]\r\nxGrid=1");
+    const std::string newFile = Utf16Bytes(u"[setting]\r\nxGrid=4");
+    const std::filesystem::path previous = m_host.string() + ".old";
+    const std::filesystem::path temp = m_host.string() + ".tmp";
+    const struct {
+        const char* name;
+        const char* file;      // null: missing
+        const char* previous;  // null: missing
+        const char* temp;      // null: missing
+        int loadedAcross;      // what a load gives
+    } cases[] = {
+        {"killed while writing the temporary", "old", nullptr, "torn", 1},
+        {"killed between the two moves", nullptr, "old", "new", 1},
+        {"killed before removing the previous file", "new", "old", nullptr, 4},
+        {"only a torn temporary", nullptr, nullptr, "torn", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& f : {m_host, previous, temp}) std::filesystem::remove(f);
+        auto bytesOf = [&](const char* which) {
+            return std::string(which) == "old" ? oldFile
+                   : std::string(which) == "new" ? newFile
+                                                 : newFile.substr(0, 7);
+        };
+        if (c.file) WriteBytes(m_host, bytesOf(c.file));
+        if (c.previous) WriteBytes(previous, bytesOf(c.previous));
+        if (c.temp) WriteBytes(temp, bytesOf(c.temp));
+        CWidgetConfig loaded;
+        EXPECT_EQ(loaded.cellsAcross, c.loadedAcross);
+        // Loads never write.
+        EXPECT_EQ(std::filesystem::exists(m_host), c.file != nullptr);
+        EXPECT_EQ(std::filesystem::exists(previous), c.previous != nullptr);
+        loaded.cellsDown = 3;
+        ASSERT_EQ(loaded.SaveSettings(), 1);
+        CWidgetConfig after;
+        EXPECT_EQ(after.cellsAcross, c.loadedAcross);
+        EXPECT_EQ(after.cellsDown, 3);
+        EXPECT_FALSE(std::filesystem::exists(previous));
+        EXPECT_FALSE(std::filesystem::exists(temp));
+    }
+}
+
+// A temporary planted as a link out of the root (or to the file itself) is removed, never
+// written through, and the file never becomes a link.
+TEST_F(WidgetConfigTest, PlantedTemporaryLinkIsReplaced) {
+    testenv::TempDeviceRoot outside;
+    const std::filesystem::path victim = outside.Path() / "victim.txt";
+    WriteBytes(victim, "outside");
+    const std::filesystem::path temp = m_host.string() + ".tmp";
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "over a file" : "no file yet");
+        std::filesystem::remove(m_host);
+        if (withFile) WriteText(u"[setting]\r\nxGrid=1");
+        std::filesystem::create_symlink(victim, temp);
+        emu::SetDeviceRoot(m_root.Path().string());
+        CWidgetConfig config;
+        SetExample(config);
+        ASSERT_EQ(config.SaveSettings(), 1);
+        EXPECT_EQ(ReadBytes(victim), "outside");
+        EXPECT_FALSE(std::filesystem::is_symlink(m_host));
+        EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+    }
+    // A settings file that is itself a link is neither read nor written through.
+    std::filesystem::remove(m_host);
+    std::filesystem::create_symlink(victim, m_host);
     CWidgetConfig config;
-    SetExample(config);
-    ASSERT_EQ(config.SaveSettings(), 1);
-    EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
+    ExpectSettings(config, kDefaults);
+    EXPECT_EQ(config.SaveSettings(), 0);
+    EXPECT_EQ(ReadBytes(victim), "outside");
 }
 
 TEST_F(WidgetConfigTest, SavingKeepsOtherLinesAndOrder) {

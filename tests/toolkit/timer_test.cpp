@@ -110,6 +110,17 @@ TEST_F(TimerTest, BadWindowsAreRefused) {
     EXPECT_EQ(SetTimer(reinterpret_cast<HWND>(uintptr_t{4242}), 1, 100, nullptr), 0u);
 }
 
+// A timer routine would be called in place of OnTimer on the phone; it is refused here,
+// and no tick comes the other way.
+TEST_F(TimerTest, TimerWithARoutineIsRefused) {
+    static int routineCalls = 0;
+    void (*routine)() = [] { ++routineCalls; };
+    EXPECT_EQ(SetTimer(wnd.m_hWnd, 5, 100, reinterpret_cast<void*>(routine)), 0u);
+    screen.Advance(1000);
+    EXPECT_TRUE(a.timers.empty());
+    EXPECT_EQ(routineCalls, 0);
+}
+
 TEST_F(TimerTest, DestroyedWindowsTimersEnd) {
     SetTimer(wnd.m_hWnd, 7, 100, nullptr);
     HWND old = wnd.m_hWnd;

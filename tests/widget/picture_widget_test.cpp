@@ -2,6 +2,8 @@
 // state, the switch gate and the double-tap outside the corner.
 #include "tests/widget/widget_fixture.h"
 
+#include <cstdlib>
+
 #include "emulator/shell/widget_host/widget_ids.h"
 #include "platform/os/file.h"
 #include "platform/os/time.h"
@@ -278,8 +280,8 @@ TEST_F(PictureWidgetTest, FirstPictureIsTheOneAfterTheDrawnPosition) {
     bool seen[2] = {false, false};
     for (unsigned seed = 1; seed <= 8; ++seed) {
         emu::SetFixedRandomSeed(seed);
-        PlatformSrand(0);
-        const unsigned drawn = static_cast<unsigned>(PlatformRand()) % 2;
+        std::srand(0);
+        const unsigned drawn = static_cast<unsigned>(std::rand()) % 2;
         CPictureWidget* w = Start(s);
         EXPECT_EQ(Probe::Index(*w), (drawn + 1) % 2) << "seed " << seed;
         EXPECT_COLOUR(ShownColour(w), colours[(drawn + 1) % 2]);

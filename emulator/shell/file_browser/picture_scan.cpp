@@ -1,10 +1,13 @@
 #include "emulator/shell/file_browser/picture_scan.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "emulator/device/device_root.h"
+#include <algorithm>
+
+#include "emulator/device/device_path.h"
 
 namespace emu {
 
@@ -63,30 +66,54 @@ bool HasPictureExtension(const std::u16string& name) {
     return false;
 }
 
+namespace {
+
+// Adds the pictures of the open folder `dir` (device path `prefix`) and of its subfolders.
+// Entries are judged without following them: a link, to a file or a folder, inside the
+// root or out of it, is neither listed nor entered; FIFOs and devices are never opened.
+void ScanFolder(int dir, const std::u16string& prefix, int depth,
+                std::vector<std::u16string>* found) {
+    int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* list = fdopendir(listFd);
+    if (!list) {
+        close(listFd);
+        return;
+    }
+    while (dirent* entry = readdir(list)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const std::u16string device = prefix + u'\\' + FromUtf8(name);
+        if (S_ISREG(st.st_mode)) {
+            if (HasPictureExtension(device)) found->push_back(device);
+        } else if (S_ISDIR(st.st_mode) && depth < 64) {
+            const int sub = openat(dir, name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (sub < 0) continue;
+            ScanFolder(sub, device, depth + 1, found);
+            close(sub);
+        }
+    }
+    closedir(list);
+}
+
+}  // namespace
+
 std::vector<std::u16string> FindPictures(const std::u16string& folder) {
     std::vector<std::u16string> found;
-    const std::optional<std::string> host = HostPathOf(folder);
-    if (!host) return found;
-    std::error_code ec;
-    const std::filesystem::path base(*host);
-    if (!std::filesystem::is_directory(base, ec)) return found;
+    int err = 0;
+    const std::optional<DevicePath> path = DevicePath::Resolve(folder, DevicePath::Lock::kNone, &err);
+    if (!path) return found;
+    const int dir = openat(path->Folder(), path->Name().c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (dir < 0) return found;
 
     std::u16string prefix = folder;
-    while (!prefix.empty() && prefix.back() == u'\\') prefix.pop_back();
-
-    auto it = std::filesystem::recursive_directory_iterator(
-        base, std::filesystem::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        const std::filesystem::path rel = std::filesystem::relative(it->path(), base, ec);
-        if (ec) break;
-        std::u16string device = prefix;
-        for (const auto& part : rel) {
-            device += u'\\';
-            device += FromUtf8(part.string());
-        }
-        if (HasPictureExtension(device)) found.push_back(device);
-    }
+    while (!prefix.empty() && (prefix.back() == u'\\' || prefix.back() == u'/')) prefix.pop_back();
+    ScanFolder(dir, prefix, 0, &found);
+    close(dir);
     std::sort(found.begin(), found.end(), [](const std::u16string& a, const std::u16string& b) {
         return LowerAscii(a) < LowerAscii(b);
     });
