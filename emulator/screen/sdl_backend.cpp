@@ -33,6 +33,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // The window's own framebuffer (XShm on X11): a GL texture behind it would wake a
+    // pool of software-rendering threads at every frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<SdlBackend> b(new SdlBackend());
     b->m_window = SDL_CreateWindow("Lumenframe phone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth + kStripWidth, kScreenHeight, 0);
