@@ -198,11 +198,13 @@ void Phone::StopApps() {
     for (uint32_t p : m_server.AppPids())
         if (pid_t(p) != getpid()) pids.push_back(pid_t(p));
     if (m_app > 0 && std::find(pids.begin(), pids.end(), m_app) == pids.end()) pids.push_back(m_app);
-    std::vector<int> watch;
+    std::vector<int> watch;  // pidfds, parallel to asked
+    std::vector<pid_t> asked;
     for (pid_t p : pids) {
         int fd = PidFd(p);
-        if (fd < 0) continue;
+        if (fd < 0) continue;  // gone already
         watch.push_back(fd);
+        asked.push_back(p);
         kill(p, SIGTERM);
     }
     uint64_t deadline = NowMs() + kQuitGraceMs;
@@ -220,8 +222,8 @@ void Phone::StopApps() {
     for (size_t i = 0; i < watch.size(); ++i) {
         if (!Ended(watch[i])) {
             std::fprintf(stderr, "lumenframe-phone: pid %d did not end when asked; ending it\n",
-                         int(pids[i]));
-            kill(pids[i], SIGKILL);
+                         int(asked[i]));
+            kill(asked[i], SIGKILL);
         }
         close(watch[i]);
     }
