@@ -7,18 +7,19 @@
 #include "emulator/screen/control_texts.h"
 #include "emulator/screen/json_value.h"
 #include "emulator/screen/screen.h"
-#include "emulator/screen/window_stack.h"
+#include "emulator/screen/protocol/protocol.h"
+#include "emulator/screen/screen_window.h"
 
 namespace {
 
-emu::ScreenWindow MakeWindow(RECT rect, uint32_t argb) {
-    emu::ScreenWindow w;
-    w.rect = rect;
-    w.visible = true;
-    w.presented = true;
-    w.width = rect.right - rect.left;
-    w.height = rect.bottom - rect.top;
-    w.pixels.assign(size_t(w.width) * w.height, argb);
+std::unique_ptr<emu::ScreenWindow> MakeWindow(RECT rect, uint32_t argb) {
+    auto w = std::make_unique<emu::ScreenWindow>();
+    w->rect = rect;
+    w->visible = true;
+    w->presented = true;
+    w->width = rect.right - rect.left;
+    w->height = rect.bottom - rect.top;
+    w->pixels.assign(size_t(w->width) * w->height, argb);
     return w;
 }
 
@@ -67,6 +68,35 @@ void BM_ParseControlTree(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
 }
 BENCHMARK(BM_ParseControlTree)->Unit(benchmark::kMicrosecond);
+
+// A whole frame through the protocol: written by the app, read back by the server (in
+// place). The floor beside it copies the pixels once into a new buffer, which writing any
+// message must do at least.
+void BM_PresentFullFrameThroughTheProtocol(benchmark::State& state) {
+    std::vector<uint8_t> pixels(size_t(480) * 690 * 4, 0x5A);
+    const std::string controls(2000, ' ');
+    namespace proto = emu::screenproto;
+    for (auto _ : state) {
+        auto bytes = proto::Encode(proto::Present{0x10000, 480, 690, 0, 0, 480, 690, pixels,
+                                                  "[" + controls + "]"});
+        proto::Present m;
+        bool ok = proto::Decode(std::span(bytes).subspan(8), &m);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(m.pixels.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
+}
+BENCHMARK(BM_PresentFullFrameThroughTheProtocol)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentFullFrameFloor(benchmark::State& state) {
+    std::vector<uint8_t> pixels(size_t(480) * 690 * 4, 0x5A);
+    for (auto _ : state) {
+        std::vector<uint8_t> wire(pixels);
+        benchmark::DoNotOptimize(wire.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
+}
+BENCHMARK(BM_PresentFullFrameFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -13,6 +13,9 @@ class AssetPainter {
 public:
     enum class Look { Lake, Sunset, Forest, Meadow, Night };
 
+    // Raised whenever a painting changes, so that device roots get the new pictures.
+    static constexpr int kVersion = 1;
+
     static Surface Background(int width, int height);
     // A frame whose band is about a tenth of the shorter side; the middle is a light mat.
     static Surface Frame(int width, int height);

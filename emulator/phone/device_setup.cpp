@@ -3,16 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
 #include "emulator/phone/asset_painter.h"
 #include "emulator/phone/jpeg_file.h"
+#include "emulator/phone/setup_file.h"
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/os/file_browser.h"
+#include "platform/os/registry.h"
 
 namespace emu {
 namespace fs = std::filesystem;
@@ -39,25 +45,26 @@ bool MakeFolder(const std::u16string& devicePath, std::string* error) {
     return true;
 }
 
-// Writes next to the target and renames, so a reader sees the old file or the new one.
-bool ReplaceFile(const std::string& target, const std::string& bytes) {
-    std::string tmp = target + ".new";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) return false;
+std::string Utf8(std::u16string_view text) { return ToUtf8(text).value_or("?"); }
+
+bool SavePng(const Surface& s, const std::string& path) { return SaveSurfacePng(s, path); }
+
+bool SaveJpeg(const Surface& s, const std::string& path) { return JpegFile::Save(s, path); }
+
+std::string Why(int err) { return err ? std::string(": ") + std::strerror(err) : std::string(); }
+
+// The registration is written only when it differs, so that a start writes nothing.
+bool EnsureRegistered(const std::u16string& library) {
+    std::u16string keyName = u"CLSID\\" + GuidToString(CLSID_FileBrowser) + u"\\InprocServer32";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        char16_t value[1024] = {};
+        DWORD type = 0, size = sizeof value - sizeof(char16_t);
+        LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        RegCloseKey(key);
+        if (rc == ERROR_SUCCESS && type == REG_SZ && library == value) return true;
     }
-    return std::rename(tmp.c_str(), target.c_str()) == 0;
-}
-
-bool SavePng(const Surface& s, const std::string& target) {
-    std::string tmp = target + ".new";
-    return SaveSurfacePng(s, tmp) && std::rename(tmp.c_str(), target.c_str()) == 0;
-}
-
-bool SaveJpeg(const Surface& s, const std::string& target) {
-    std::string tmp = target + ".new";
-    return JpegFile::Save(s, tmp) && std::rename(tmp.c_str(), target.c_str()) == 0;
+    return RegisterInprocServer(CLSID_FileBrowser, library);
 }
 
 void PutUtf16(std::string& out, std::u16string_view text) {
@@ -67,69 +74,203 @@ void PutUtf16(std::string& out, std::u16string_view text) {
     }
 }
 
+// A picture to paint and write, run beside the others: painting and encoding are most of
+// a first start. `done` runs afterwards on the calling thread, when `run` succeeded.
+struct PaintJob {
+    std::function<bool(std::string* error)> run;
+    std::function<void()> done;
+};
+
+bool RunTogether(std::vector<PaintJob>& jobs, std::string* error) {
+    std::vector<std::string> errors(jobs.size());
+    std::vector<char> ok(jobs.size(), 0);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            threads.emplace_back([&, i] { ok[i] = jobs[i].run(&errors[i]); });
+    }
+    bool all = true;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (ok[i]) {
+            if (jobs[i].done) jobs[i].done();
+        } else if (all) {
+            all = false;
+            *error = errors[i];
+        }
+    }
+    return all;
+}
+
+// The widget folder's pictures that are missing, changed, or painted by another version.
+bool AssetJobs(SetupRecord& record, std::vector<PaintJob>* jobs, std::string* error) {
+    using L = AssetPainter::Look;
+    struct Asset {
+        const char16_t* path;
+        const char* what;  // with the painter's version, what the file was painted from
+        Surface (*paint)();
+    };
+    // The background covers the largest picture area (4 x 4 cells: 444 x 532).
+    static const Asset assets[] = {
+        {u"\\widgets\\photo\\bg.png", "background 464x552",
+         [] { return AssetPainter::Background(464, 552); }},
+        {u"\\widgets\\photo\\frame.png", "frame 400x480", [] { return AssetPainter::Frame(400, 480); }},
+        {u"\\widgets\\photo\\sample\\photo.png", "lake 640x480 seed 1",
+         [] { return AssetPainter::Landscape(640, 480, L::Lake, 1); }},
+    };
+    for (const Asset& a : assets) {
+        std::optional<std::string> host = Host(a.path);
+        if (!host) {
+            *error = "bad device path " + Utf8(a.path);
+            return false;
+        }
+        SetupFile::RemoveLeftover(*host);
+        const std::string key = "paint " + Utf8(a.path);
+        const std::string want = "painter " + std::to_string(AssetPainter::kVersion) + " " + a.what;
+        std::optional<FileStamp> now = SetupFile::StampOf(*host);
+        if (now && record.Get(key) == now->ToString() + " " + want) continue;
+
+        record.Erase(key);
+        PaintJob job;
+        job.run = [paint = a.paint, target = *host](std::string* why) {
+            Surface picture = paint();
+            return SetupFile::WriteBeside(target, [&](const std::string& t) { return SavePng(picture, t); },
+                                          why);
+        };
+        job.done = [&record, key, want, target = *host] {
+            if (std::optional<FileStamp> made = SetupFile::StampOf(target))
+                record.Set(key, made->ToString() + " " + want);
+        };
+        jobs->push_back(std::move(job));
+    }
+    return true;
+}
+
+// The sample photos, written straight into the folder that is moved into place once whole.
+void SampleJobs(const std::string& folder, std::vector<std::u16string>* paths,
+                std::vector<PaintJob>* jobs) {
+    using L = AssetPainter::Look;
+    struct Sample {
+        const char16_t* name;
+        L look;
+        int w, h;
+        bool jpeg;
+    };
+    static const Sample samples[] = {
+        {u"sunset.jpg", L::Sunset, 1024, 768, true},
+        {u"forest.jpg", L::Forest, 768, 1024, true},
+        {u"meadow.png", L::Meadow, 800, 600, false},
+        {u"night.jpg", L::Night, 960, 640, true},
+    };
+    uint32_t seed = 11;
+    for (const Sample& s : samples) {
+        const std::string file = folder + "/" + Utf8(s.name);
+        PaintJob job;
+        job.run = [&s, file, seed](std::string* why) {
+            Surface pic = AssetPainter::Landscape(s.w, s.h, s.look, seed);
+            errno = 0;
+            if ((s.jpeg ? SaveJpeg(pic, file) : SavePng(pic, file)) && SetupFile::Flush(file)) return true;
+            *why = "cannot write the sample photo " + file + Why(errno);
+            return false;
+        };
+        jobs->push_back(std::move(job));
+        paths->push_back(u"\\Disk\\photo\\" + std::u16string(s.name));
+        ++seed;
+    }
+}
+
+// The first start's part: the sample photos and the settings file, made once.
+struct FirstStart {
+    std::string photos, ini, temp;
+    bool makeSamples = false;
+    std::vector<std::u16string> samples;
+
+    bool Plan(std::vector<PaintJob>* jobs, std::string* error) {
+        std::optional<std::string> p = Host(u"\\Disk\\photo");
+        std::optional<std::string> i = Host(u"\\widgets\\photo\\config.ini");
+        if (!p || !i) {
+            *error = "bad device path";
+            return false;
+        }
+        photos = *p;
+        ini = *i;
+        // A folder of samples left by a killed start is not whole: it is made again.
+        temp = SetupFile::TempOf(photos);
+        SetupFile::RemoveLeftover(photos);
+        std::error_code ec;
+        makeSamples = !fs::exists(fs::symlink_status(photos, ec));
+        if (!makeSamples) return true;
+        if (mkdir(temp.c_str(), 0755) != 0) {
+            *error = "cannot make " + temp + Why(errno);
+            return false;
+        }
+        SampleJobs(temp, &samples, jobs);
+        return true;
+    }
+
+    // After the samples are written.
+    bool Finish(std::string* error) {
+        std::error_code ec;
+        // The settings file goes first: once the samples are in place, it lists them.
+        if (!fs::exists(fs::symlink_status(ini, ec))) {
+            if (!makeSamples) samples = {u"\\widgets\\photo\\sample\\photo.png"};
+            std::vector<std::u16string> phones = {u"10086", u"", u"13800138000", u""};
+            const std::string bytes = DeviceSetup::StartingConfig(samples, phones);
+            auto write = [&](const std::string& t) {
+                std::ofstream out(t, std::ios::binary | std::ios::trunc);
+                out.write(bytes.data(), std::streamsize(bytes.size()));
+                out.close();
+                return bool(out);
+            };
+            if (!SetupFile::WriteBeside(ini, write, error, false)) return false;
+        }
+        if (makeSamples && !SetupFile::MoveNoReplace(temp, photos)) {
+            // A folder the user made meanwhile is theirs.
+            if (errno != EEXIST) {
+                *error = "cannot move the sample photos into " + photos + Why(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Abandon() {
+        std::error_code ec;
+        if (makeSamples) fs::remove_all(temp, ec);
+    }
+};
+
 }  // namespace
 
-bool DeviceSetup::Install(const std::string& from, const std::u16string& devicePath,
-                          bool executable, std::string* error) {
+bool DeviceSetup::Install(SetupRecord& record, const std::string& from,
+                          const std::u16string& devicePath, bool executable, std::string* error) {
     std::optional<std::string> to = Host(devicePath);
     if (!to) {
         *error = "bad device path";
         return false;
     }
-    std::string tmp = *to + ".new";
-    std::error_code ec;
-    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        *error = "cannot copy " + from + ": " + ec.message();
+    SetupFile::RemoveLeftover(*to);
+    std::optional<FileStamp> source = SetupFile::StampOf(from);
+    if (!source) {
+        *error = "cannot read " + from;
         return false;
     }
-    chmod(tmp.c_str(), executable ? 0755 : 0644);
-    // A rename leaves a running copy of the old file intact.
-    if (std::rename(tmp.c_str(), to->c_str()) != 0) {
-        *error = "cannot install " + *to;
-        return false;
-    }
-    return true;
-}
+    const std::string key = "install " + Utf8(devicePath);
+    const std::string want = source->ToString() + " " + from;
+    std::optional<FileStamp> now = SetupFile::StampOf(*to);
+    if (now && record.Get(key) == now->ToString() + " " + want) return true;
 
-bool DeviceSetup::WriteAssets(std::string* error) {
-    std::optional<std::string> bg = Host(u"\\widgets\\photo\\bg.png");
-    std::optional<std::string> frame = Host(u"\\widgets\\photo\\frame.png");
-    std::optional<std::string> sample = Host(u"\\widgets\\photo\\sample\\photo.png");
-    // The background covers the largest picture area (4 x 4 cells: 444 x 532).
-    if (!bg || !SavePng(AssetPainter::Background(464, 552), *bg) || !frame ||
-        !SavePng(AssetPainter::Frame(400, 480), *frame) || !sample ||
-        !SavePng(AssetPainter::Landscape(640, 480, AssetPainter::Look::Lake, 1), *sample)) {
-        *error = "cannot write the widget's pictures";
-        return false;
-    }
-    return true;
-}
-
-bool DeviceSetup::WriteSamplePhotos(std::vector<std::u16string>* paths, std::string* error) {
-    using L = AssetPainter::Look;
-    struct Sample {
-        const char16_t* path;
-        L look;
-        int w, h;
-        bool jpeg;
-    };
-    const Sample samples[] = {
-        {u"\\Disk\\photo\\sunset.jpg", L::Sunset, 1024, 768, true},
-        {u"\\Disk\\photo\\forest.jpg", L::Forest, 768, 1024, true},
-        {u"\\Disk\\photo\\meadow.png", L::Meadow, 800, 600, false},
-        {u"\\Disk\\photo\\night.jpg", L::Night, 960, 640, true},
-    };
-    uint32_t seed = 11;
-    for (const Sample& s : samples) {
-        std::optional<std::string> host = Host(s.path);
-        Surface pic = AssetPainter::Landscape(s.w, s.h, s.look, seed++);
-        if (!host || !(s.jpeg ? SaveJpeg(pic, *host) : SavePng(pic, *host))) {
-            *error = "cannot write the sample photos";
+    auto copy = [&](const std::string& temp) {
+        std::error_code ec;
+        fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            errno = ec.value();
             return false;
         }
-        paths->push_back(s.path);
-    }
+        return chmod(temp.c_str(), executable ? 0755 : 0644) == 0;
+    };
+    record.Erase(key);
+    if (!SetupFile::WriteBeside(*to, copy, error)) return false;
+    if ((now = SetupFile::StampOf(*to))) record.Set(key, now->ToString() + " " + want);
     return true;
 }
 
@@ -156,44 +297,43 @@ bool DeviceSetup::Prepare(const Deliverables& files, std::vector<std::string>* w
                           std::string* error) {
     std::optional<std::string> state = EmulatorStateDir();
     if (!state) {
-        *error = "no device root";
+        std::optional<std::string> root = DeviceRoot();
+        *error = root ? "cannot make " + *root + "/.emulator" + Why(errno) : "no device root";
         return false;
     }
     chmod(state->c_str(), 0700);
     if (!MakeFolder(u"\\widgets\\photo\\sample", error) || !MakeFolder(u"\\Disk", error))
         return false;
+    SetupRecord record(*state + "/setup.stamp");
 
     std::string why;
     if (files.widgetLibrary.empty() ||
-        !Install(files.widgetLibrary, u"\\widgets\\photo\\Lumenframe.dll", false, &why))
+        !Install(record, files.widgetLibrary, u"\\widgets\\photo\\Lumenframe.dll", false, &why))
         warnings->push_back("the widget library is not installed" + (why.empty() ? " (not built)" : ": " + why));
     why.clear();
     if (files.settingsProgram.empty() ||
-        !Install(files.settingsProgram, u"\\widgets\\photo\\config.exe", true, &why))
+        !Install(record, files.settingsProgram, u"\\widgets\\photo\\config.exe", true, &why))
         warnings->push_back("the settings program is not installed" + (why.empty() ? " (not built)" : ": " + why));
     if (!files.fileBrowser.empty()) {
-        if (!RegisterInprocServer(CLSID_FileBrowser, ToUtf16(files.fileBrowser)))
+        if (!EnsureRegistered(ToUtf16(files.fileBrowser)))
             warnings->push_back("the file browser could not be registered");
     } else {
         warnings->push_back("the file browser is not built; adding pictures will not work");
     }
-    if (!WriteAssets(error)) return false;
-
-    std::optional<std::string> photos = Host(u"\\Disk\\photo");
-    std::vector<std::u16string> samples;
-    if (photos && !fs::exists(*photos)) {
-        if (!MakeFolder(u"\\Disk\\photo", error) || !WriteSamplePhotos(&samples, error)) return false;
+    std::vector<PaintJob> jobs;
+    if (!AssetJobs(record, &jobs, error)) return false;
+    const bool first = record.Get("first start") != "done";
+    FirstStart made;
+    bool ok = !first || made.Plan(&jobs, error);
+    ok = RunTogether(jobs, ok ? error : &why) && ok;
+    if (first) {
+        if (ok && made.Finish(error)) record.Set("first start", "done");
+        else ok = false;
+        made.Abandon();
     }
-    std::optional<std::string> ini = Host(u"\\widgets\\photo\\config.ini");
-    if (ini && !fs::exists(*ini)) {
-        if (samples.empty()) samples.push_back(u"\\widgets\\photo\\sample\\photo.png");
-        std::vector<std::u16string> phones = {u"10086", u"", u"13800138000", u""};
-        if (!ReplaceFile(*ini, StartingConfig(samples, phones))) {
-            *error = "cannot write " + *ini;
-            return false;
-        }
-    }
-    return true;
+    // What was made is recorded even when a later step failed, so it is not made again.
+    if (!record.Save()) warnings->push_back("cannot write " + *state + "/setup.stamp");
+    return ok;
 }
 
 }  // namespace emu

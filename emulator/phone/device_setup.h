@@ -3,13 +3,24 @@
 //
 // Refreshed at every preparation: \widgets\photo\Lumenframe.dll and config.exe (copied from
 // the build or the installation), bg.png, frame.png and sample\photo.png (painted here),
-// and the file browser's COM registration. Made only when missing, since they are the
-// user's: \widgets\photo\config.ini (UTF-16 LE with mark, CR LF, listing the sample
-// photos) and everything under \Disk\ (the sample photos go into a new \Disk\photo).
+// and the file browser's COM registration. A file already in place and unchanged since the
+// last preparation (its stamp and its source's, or the painter's version, are kept in
+// .emulator/setup.stamp) is left as it is, so a start costs next to nothing.
+//
+// Made once, at the first preparation, since they are the user's afterwards:
+// \widgets\photo\config.ini (UTF-16 LE with mark, CR LF, listing the sample photos) and the
+// sample photos in a new \Disk\photo. The samples are made in \Disk\photo.new and moved in
+// whole, and the first preparation counts as done only once both are in place, so a killed
+// first start is completed by the next one. Neither is touched again, even when missing.
+//
+// Device files are written the way the phone allows (see setup_file.h): nothing is ever
+// half-written under its real name, and a failed write leaves no temporary behind.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "emulator/phone/setup_record.h"
 
 namespace emu {
 
@@ -32,10 +43,9 @@ public:
                                       const std::vector<std::u16string>& phones);
 
 private:
-    static bool Install(const std::string& from, const std::u16string& devicePath, bool executable,
-                        std::string* error);
-    static bool WriteAssets(std::string* error);
-    static bool WriteSamplePhotos(std::vector<std::u16string>* paths, std::string* error);
+    static bool Install(SetupRecord& record, const std::string& from,
+                        const std::u16string& devicePath, bool executable, std::string* error);
+
 };
 
 }  // namespace emu

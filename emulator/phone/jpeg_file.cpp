@@ -1,5 +1,6 @@
 #include "emulator/phone/jpeg_file.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <vector>
 
@@ -9,14 +10,29 @@
 #include <jpeglib.h>
 
 namespace emu {
+namespace {
 
-bool JpegFile::Save(const Surface& surface, const std::string& path, int quality) {
-    if (surface.IsEmpty()) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+// libjpeg's own error exit ends the process; a failed write (a full disk) must only fail.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+void OnMessage(j_common_ptr) {}
+
+// Kept apart from the function that owns the file, so no local is clobbered by longjmp.
+bool Compress(const Surface& surface, FILE* f, int quality) {
     jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = OnError;
+    err.base.output_message = OnMessage;
+    std::vector<unsigned char> row(size_t(surface.Width()) * 3);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
     cinfo.image_width = JDIMENSION(surface.Width());
@@ -26,7 +42,6 @@ bool JpegFile::Save(const Surface& surface, const std::string& path, int quality
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(size_t(surface.Width()) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint32_t* src = surface.Pixels() + size_t(cinfo.next_scanline) * surface.Stride();
         for (int x = 0; x < surface.Width(); ++x) {
@@ -39,7 +54,19 @@ bool JpegFile::Save(const Surface& surface, const std::string& path, int quality
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return std::fclose(f) == 0;
+    return true;
+}
+
+}  // namespace
+
+bool JpegFile::Save(const Surface& surface, const std::string& path, int quality) {
+    if (surface.IsEmpty()) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = Compress(surface, f, quality);
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
 }
 
 }  // namespace emu

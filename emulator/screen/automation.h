@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/screen/protocol.h"
+#include "emulator/screen/protocol/protocol.h"
 #include "emulator/screen/script_command.h"
 
 namespace emu {

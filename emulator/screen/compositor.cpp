@@ -19,7 +19,8 @@ void Compositor::Compose(const WindowStack& stack, Surface& screen, const RECT& 
         std::fill(px + size_t(y) * screen.Stride() + a.left, px + size_t(y) * screen.Stride() + a.right,
                   0xFF101418u);
     for (const auto& w : stack.BackToFront())
-        if (w->visible && w->presented) DrawWindow(*w, screen, a);
+        if (const ScreenWindow& sw = *AsScreenWindow(w.get()); sw.visible && sw.presented)
+            DrawWindow(sw, screen, a);
 }
 
 void Compositor::DrawWindow(const ScreenWindow& w, Surface& screen, const RECT& area) {

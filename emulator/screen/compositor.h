@@ -3,7 +3,7 @@
 // shade dims the windows under it.
 #pragma once
 
-#include "emulator/screen/window_stack.h"
+#include "emulator/screen/screen_window.h"
 #include "platform/types.h"
 
 class Surface;

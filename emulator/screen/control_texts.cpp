@@ -1,5 +1,7 @@
 #include "emulator/screen/control_texts.h"
 
+#include <cmath>
+
 namespace emu {
 namespace {
 
@@ -29,8 +31,11 @@ void ControlTexts::Collect(const JsonValue& controls, std::vector<std::string>* 
 bool ControlTexts::Centre(const JsonValue* rect, int* x, int* y) {
     if (!rect || !rect->IsArray() || rect->Items().size() != 4) return false;
     const auto& r = rect->Items();
+    // An app's numbers are outside input: anything no window could hold is refused
+    // before it is converted (a huge or non-finite double is undefined as an int).
+    constexpr double kLimit = 1 << 20;
     for (const auto& v : r)
-        if (!v.IsNumber()) return false;
+        if (!v.IsNumber() || !(std::fabs(v.Number()) <= kLimit)) return false;
     if (r[2].Number() <= 0 || r[3].Number() <= 0) return false;
     *x = int(r[0].Number() + r[2].Number() / 2);
     *y = int(r[1].Number() + r[3].Number() / 2);

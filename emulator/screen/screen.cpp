@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "emulator/screen/protocol.h"
+#include "emulator/screen/protocol/protocol.h"
 #include "emulator/toolkit/imaging/paint.h"
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "emulator/toolkit/imaging/text_renderer.h"

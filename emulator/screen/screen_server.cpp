@@ -14,8 +14,7 @@
 
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/control_texts.h"
-#include "emulator/screen/wire_reader.h"
-#include "emulator/screen/wire_writer.h"
+#include "platform/toolkit/win_api.h"
 #include "emulator/toolkit/screen_dump.h"
 
 namespace emu {
@@ -24,18 +23,6 @@ using screenproto::EventKind;
 using screenproto::Kind;
 
 namespace {
-
-void ReadDesc(WireReader& r, ScreenWindow& w) {
-    w.className = r.Str16();
-    w.title = r.Str16();
-    w.rect.left = r.I32();
-    w.rect.top = r.I32();
-    w.rect.right = r.I32();
-    w.rect.bottom = r.I32();
-    w.owner = r.U32();
-    w.popup = r.U8() != 0;
-    w.visible = r.U8() != 0;
-}
 
 // The app's name as people know it: the program's file name.
 std::string AppName(uint32_t pid) {
@@ -60,33 +47,12 @@ void CloseWait(int* pidfd) {
 }  // namespace
 
 ScreenServer::~ScreenServer() {
-    if (m_listen >= 0) close(m_listen);
     for (auto& [id, c] : m_clients) CloseWait(&c.waitPidfd);
 }
 
 bool ScreenServer::Listen(const std::string& deviceRoot, std::string* error) {
-    std::string name = screenproto::SocketName(deviceRoot);
-    m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_listen < 0) {
-        *error = std::string("socket: ") + std::strerror(errno);
-        return false;
-    }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, name.data(), name.size());
-    socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-        *error = errno == EADDRINUSE ? "a phone already runs on the device root " + deviceRoot
-                                     : std::string("bind: ") + std::strerror(errno);
-        close(m_listen);
-        m_listen = -1;
-        return false;
-    }
-    if (listen(m_listen, 16) != 0) {
-        *error = std::string("listen: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    m_listen = m_socket.Listen(deviceRoot, error);
+    return m_listen >= 0;
 }
 
 void ScreenServer::AddPollFds(std::vector<pollfd>& fds) const {
@@ -111,8 +77,11 @@ void ScreenServer::OnPoll(const std::vector<pollfd>& fds) {
             if (p.revents & POLLOUT) c.channel->Flush();
             bool alive = c.channel->Receive();
             WireMessage m;
-            while (m_clients.count(id) && c.channel->Next(&m)) Handle(c, m);
-            if (!alive || !c.channel->IsOpen()) gone.push_back(id);
+            while (!c.dropped && c.channel->Next(&m)) Handle(c, m);
+            if (c.channel->Oversized())
+                Disconnect(c, "a message larger than " +
+                                  std::to_string(screenproto::kMaxPayload) + " bytes");
+            if (!alive || !c.channel->IsOpen() || c.dropped) gone.push_back(id);
             break;
         }
     }
@@ -126,11 +95,10 @@ void ScreenServer::Accept() {
         ucred cred{};
         socklen_t len = sizeof cred;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
-            // An abstract socket has no file permissions: the peer's user is the check.
-            WireWriter w(Kind::HelloReply);
-            w.U32(0).U32(screenproto::kVersion)
-                .Str("the screen server accepts only processes of its own user");
-            const auto& bytes = w.Finish();
+            // The folder's permissions keep others out; the peer's user is checked anyway.
+            const auto bytes = screenproto::Encode(screenproto::HelloReply{
+                false, screenproto::kVersion,
+                "the screen server accepts only processes of its own user"});
             ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             (void)n;
             std::fprintf(stderr, "lumenframe-phone: refused a connection from user %u\n",
@@ -152,10 +120,14 @@ ScreenServer::Client* ScreenServer::FindClient(int id) {
     return it == m_clients.end() ? nullptr : &it->second;
 }
 
+void ScreenServer::Removed(const std::vector<uint32_t>& ids) {
+    if (ids.empty()) return;
+    if (std::find(ids.begin(), ids.end(), m_capture) != ids.end()) m_capture = 0;
+    MarkAllDirty();
+}
+
 void ScreenServer::Drop(int clientId) {
-    auto removed = m_stack.RemoveClient(clientId);
-    if (std::find(removed.begin(), removed.end(), m_capture) != removed.end()) m_capture = 0;
-    if (!removed.empty()) MarkAllDirty();
+    Removed(m_stack.RemoveClient(clientId));
     if (Client* c = FindClient(clientId)) {
         CloseWait(&c->waitPidfd);
         // An app closes its connection before its process has quite ended: who waits for
@@ -166,164 +138,185 @@ void ScreenServer::Drop(int clientId) {
     m_clients.erase(clientId);
 }
 
+void ScreenServer::Disconnect(Client& c, const std::string& why) {
+    if (c.dropped) return;
+    c.dropped = true;
+    std::fprintf(stderr, "lumenframe-phone: disconnected an app (pid %u): %s\n", unsigned(c.pid),
+                 why.c_str());
+    shutdown(c.channel->Fd(), SHUT_RDWR);
+}
+
 void ScreenServer::Reply(Client& c, uint32_t request, int64_t value, const std::string& message) {
-    WireWriter w(Kind::Reply);
-    w.U32(request).I64(value).Str(message);
-    c.channel->Send(w.Finish());
+    c.channel->Send(screenproto::Encode(screenproto::Reply{request, value, message}));
 }
 
 void ScreenServer::ReplyCommand(int client, uint32_t request, bool ok, const std::string& message) {
     if (Client* c = FindClient(client)) Reply(*c, request, ok ? 1 : 0, message);
 }
 
-void ScreenServer::Greet(Client& c, const WireMessage& m) {
-    WireReader r(m.payload.data(), m.payload.size());
-    uint32_t version = r.U32();
-    uint32_t pid = r.U32();
-    WireWriter w(Kind::HelloReply);
-    if (!r.Ok() || version != screenproto::kVersion) {
-        std::string why = "this app speaks screen protocol version " + std::to_string(version) +
-                          ", the screen server speaks version " +
-                          std::to_string(screenproto::kVersion) + ": rebuild the app";
-        w.U32(0).U32(screenproto::kVersion).Str(why);
-        c.channel->Send(w.Finish());
-        std::fprintf(stderr, "lumenframe-phone: refused an app (pid %u): %s\n", unsigned(c.pid),
-                     why.c_str());
-        shutdown(c.channel->Fd(), SHUT_RD);
-        return;
+// One typed handler per message a client sends. False: the message is out of range and
+// its client is disconnected.
+struct ScreenServer::Handler {
+    ScreenServer& s;
+    Client& c;
+
+    // A window this client may act on; null (the message ignored) when it has gone
+    // meanwhile or is another app's. *ok turns false for an ID never handed out.
+    ScreenWindow* Own(uint32_t id, bool* ok) {
+        if (!s.m_stack.WasIssued(id)) {
+            *ok = false;
+            return nullptr;
+        }
+        ScreenWindow* w = s.Window(id);
+        return w && w->client == c.id ? w : nullptr;
     }
-    if (c.pid == 0) c.pid = pid;
-    c.greeted = true;
-    w.U32(1).U32(screenproto::kVersion).Str("");
-    c.channel->Send(w.Finish());
-}
+
+    bool On(const screenproto::Hello& m) {
+        if (c.greeted) return false;
+        if (m.version != screenproto::kVersion) {
+            std::string why = "this app speaks screen protocol version " +
+                              std::to_string(m.version) + ", the screen server speaks version " +
+                              std::to_string(screenproto::kVersion) + ": rebuild the app";
+            c.channel->Send(screenproto::Encode(
+                screenproto::HelloReply{false, screenproto::kVersion, why}));
+            std::fprintf(stderr, "lumenframe-phone: refused an app (pid %u): %s\n",
+                         unsigned(c.pid), why.c_str());
+            shutdown(c.channel->Fd(), SHUT_RD);
+            return true;
+        }
+        if (c.pid == 0) c.pid = m.pid;
+        c.greeted = true;
+        c.channel->Send(screenproto::Encode(screenproto::HelloReply{true, screenproto::kVersion, ""}));
+        return true;
+    }
+
+    bool On(const screenproto::CreateWindow& m) {
+        auto w = std::make_unique<ScreenWindow>();
+        static_cast<WindowDesc&>(*w) = m.desc;
+        w->client = c.id;
+        w->pid = c.pid;
+        // An owner gone meanwhile fails the creation, as on the phone.
+        StackWindow* made = s.m_stack.Create(std::move(w));
+        if (made) s.MarkDirty(made->rect);
+        s.Reply(c, m.request, made ? made->id : 0);
+        return true;
+    }
+
+    bool On(const screenproto::DestroyWindow& m) {
+        bool ok = true;
+        if (Own(m.window, &ok)) s.Removed(s.m_stack.Destroy(m.window));
+        return ok;
+    }
+
+    bool On(const screenproto::SetWindowState& m) {
+        bool ok = true;
+        ScreenWindow* w = Own(m.window, &ok);
+        if (!w) return ok;
+        RECT before = w->rect;
+        bool shown = false;
+        if (s.m_stack.SetState(m.window, m.desc, &shown)) {
+            s.MarkDirty(before);
+            s.MarkDirty(m.desc.rect);
+        }
+        if (shown) s.SendEvent(m.window, EventKind::Activated);
+        return true;
+    }
+
+    bool On(const screenproto::BringToFront& m) {
+        bool ok = true;
+        if (Own(m.window, &ok)) s.BringForward(m.window);
+        return ok;
+    }
+
+    bool On(const screenproto::Present& m) {
+        constexpr int kMax = screenproto::kMaxFrameSide;
+        // Each bound checked alone first, so that no sum below can overflow.
+        if (m.width < 0 || m.height < 0 || m.width > kMax || m.height > kMax || m.x < 0 ||
+            m.y < 0 || m.w < 0 || m.h < 0 || m.x > m.width || m.y > m.height ||
+            m.w > m.width - m.x || m.h > m.height - m.y ||
+            m.pixels.size() != size_t(m.w) * size_t(m.h) * 4)
+            return false;
+        bool ok = true;
+        ScreenWindow* w = Own(m.window, &ok);
+        if (!w) return ok;
+        if (w->width != m.width || w->height != m.height) {
+            w->width = m.width;
+            w->height = m.height;
+            w->pixels.assign(size_t(m.width) * m.height, 0);
+        }
+        for (int y = 0; y < m.h; ++y)
+            std::memcpy(w->pixels.data() + size_t(m.y + y) * m.width + m.x,
+                        m.pixels.data() + size_t(y) * m.w * 4, size_t(m.w) * 4);
+        auto parsed = JsonValue::Parse(m.controls);
+        w->controls = parsed && parsed->IsArray()
+                          ? std::make_shared<const JsonValue>(std::move(*parsed)) : nullptr;
+        w->controlsJson = w->controls ? m.controls : "[]";
+        w->presented = true;
+        s.MarkDirty({w->rect.left + m.x, w->rect.top + m.y, w->rect.left + m.x + m.w,
+                     w->rect.top + m.y + m.h});
+        return true;
+    }
+
+    bool On(const screenproto::FindWindow& m) {
+        StackWindow* w = s.m_stack.Search(m.hasClass ? &m.className : nullptr,
+                                          m.hasTitle ? &m.title : nullptr);
+        s.Reply(c, m.request, w ? w->id : 0);
+        return true;
+    }
+
+    bool On(const screenproto::IsWindowVisible& m) {
+        const StackWindow* w = s.m_stack.Find(m.window);
+        s.Reply(c, m.request, w && w->visible ? 1 : 0);
+        return true;
+    }
+
+    bool On(const screenproto::ShowWindow& m) {
+        std::optional<bool> was = s.m_stack.Show(m.window, m.cmdShow != SW_HIDE);
+        if (!was) {
+            s.Reply(c, m.request, 0);
+            return true;
+        }
+        bool now = m.cmdShow != SW_HIDE;
+        if (const StackWindow* w = s.m_stack.Find(m.window)) s.MarkDirty(w->rect);
+        if (now && !*was) s.SendEvent(m.window, EventKind::Activated);
+        // The window's own app learns of it too, whoever asked: its toolkit keeps the state.
+        if (now != *was) s.SendEvent(m.window, now ? EventKind::Shown : EventKind::Hidden);
+        s.Reply(c, m.request, *was ? 1 : 0);
+        return true;
+    }
+
+    bool On(const screenproto::SetForeground& m) {
+        bool found = s.m_stack.Find(m.window) != nullptr;
+        if (found) s.BringForward(m.window);
+        s.Reply(c, m.request, found ? 1 : 0);
+        return true;
+    }
+
+    bool On(const screenproto::AppState& m) {
+        if (m.kind > uint32_t(screenproto::AppStateKind::Busy)) return false;
+        s.OnAppState(c, m);
+        return true;
+    }
+
+    bool On(const screenproto::Command& m) {
+        if (s.onCommand) s.onCommand(c.id, m.request, m.line);
+        else s.Reply(c, m.request, 0, "this screen server takes no commands");
+        return true;
+    }
+};
 
 void ScreenServer::Handle(Client& c, const WireMessage& m) {
-    if (!c.greeted) {
-        if (m.kind == Kind::Hello) Greet(c, m);
-        else shutdown(c.channel->Fd(), SHUT_RDWR);
-        return;
-    }
-    WireReader r(m.payload.data(), m.payload.size());
-    switch (m.kind) {
-        case Kind::CreateWindow: {
-            uint32_t req = r.U32();
-            ScreenWindow w;
-            ReadDesc(r, w);
-            if (!r.Ok()) return Reply(c, req, 0);
-            w.client = c.id;
-            w.pid = c.pid;
-            ScreenWindow* made = m_stack.Create(std::move(w));
-            MarkDirty(made->rect);
-            return Reply(c, req, made->id);
-        }
-        case Kind::DestroyWindow: {
-            uint32_t id = r.U32();
-            ScreenWindow* w = m_stack.Find(id);
-            if (!w || w->client != c.id) return;
-            auto removed = m_stack.Destroy(id);
-            if (std::find(removed.begin(), removed.end(), m_capture) != removed.end()) m_capture = 0;
-            MarkAllDirty();
-            return;
-        }
-        case Kind::SetWindowState: {
-            uint32_t id = r.U32();
-            ScreenWindow desc;
-            ReadDesc(r, desc);
-            ScreenWindow* w = m_stack.Find(id);
-            if (!r.Ok() || !w || w->client != c.id) return;
-            bool shown = desc.visible && !w->visible;
-            MarkDirty(w->rect);
-            MarkDirty(desc.rect);
-            w->className = desc.className;
-            w->title = desc.title;
-            w->rect = desc.rect;
-            w->owner = desc.owner;
-            w->popup = desc.popup;
-            w->visible = desc.visible;
-            if (shown) BringForward(id);
-            return;
-        }
-        case Kind::BringToFront: {
-            uint32_t id = r.U32();
-            if (ScreenWindow* w = m_stack.Find(id); w && w->client == c.id) BringForward(id);
-            return;
-        }
-        case Kind::Present: {
-            uint32_t id = r.U32();
-            int width = r.I32(), height = r.I32();
-            int dx = r.I32(), dy = r.I32(), dw = r.I32(), dh = r.I32();
-            ScreenWindow* w = m_stack.Find(id);
-            if (!r.Ok() || !w || w->client != c.id || width < 0 || height < 0 ||
-                width > 4096 || height > 4096 || dx < 0 || dy < 0 || dw < 0 || dh < 0 ||
-                dx + dw > width || dy + dh > height)
-                return;
-            const uint8_t* px = r.Raw(size_t(dw) * dh * 4);
-            std::string controls = r.Str();
-            if (!r.Ok()) return;
-            if (w->width != width || w->height != height) {
-                w->width = width;
-                w->height = height;
-                w->pixels.assign(size_t(width) * height, 0);
-            }
-            for (int y = 0; y < dh; ++y)
-                std::memcpy(w->pixels.data() + size_t(dy + y) * width + dx,
-                            px + size_t(y) * dw * 4, size_t(dw) * 4);
-            auto parsed = JsonValue::Parse(controls);
-            w->controls = parsed && parsed->IsArray()
-                              ? std::make_shared<const JsonValue>(std::move(*parsed)) : nullptr;
-            w->controlsJson = w->controls ? std::move(controls) : "[]";
-            w->presented = true;
-            MarkDirty({w->rect.left + dx, w->rect.top + dy, w->rect.left + dx + dw, w->rect.top + dy + dh});
-            return;
-        }
-        case Kind::FindWindow: {
-            uint32_t req = r.U32();
-            bool hasClass = r.U8() != 0;
-            std::u16string cls = r.Str16();
-            bool hasTitle = r.U8() != 0;
-            std::u16string title = r.Str16();
-            ScreenWindow* w = m_stack.Search(hasClass ? &cls : nullptr, hasTitle ? &title : nullptr);
-            return Reply(c, req, w ? w->id : 0);
-        }
-        case Kind::IsWindowVisible: {
-            uint32_t req = r.U32();
-            ScreenWindow* w = m_stack.Find(r.U32());
-            return Reply(c, req, w && w->visible ? 1 : 0);
-        }
-        case Kind::ShowWindow: {
-            uint32_t req = r.U32();
-            uint32_t id = r.U32();
-            int cmd = r.I32();
-            ScreenWindow* w = m_stack.Find(id);
-            if (!w) return Reply(c, req, 0);
-            bool was = w->visible;
-            w->visible = cmd != 0;
-            MarkDirty(w->rect);
-            if (w->visible && !was) BringForward(id);
-            if (w->visible != was && w->client != c.id)
-                SendEvent(id, w->visible ? EventKind::Shown : EventKind::Hidden);
-            return Reply(c, req, was ? 1 : 0);
-        }
-        case Kind::SetForeground: {
-            uint32_t req = r.U32();
-            uint32_t id = r.U32();
-            if (!m_stack.Find(id)) return Reply(c, req, 0);
-            BringForward(id);
-            return Reply(c, req, 1);
-        }
-        case Kind::AppState:
-            return OnAppState(c, r);
-        case Kind::Command: {
-            uint32_t req = r.U32();
-            std::string line = r.Str();
-            if (!r.Ok()) return;
-            if (onCommand) onCommand(c.id, req, line);
-            else Reply(c, req, 0, "this screen server takes no commands");
-            return;
-        }
-        default:
-            return;
+    if (!c.greeted && m.kind != Kind::Hello)
+        return Disconnect(c, screenproto::KindName(uint32_t(m.kind)) + " before Hello");
+    Handler h{*this, c};
+    switch (screenproto::DispatchToServer(m.kind, m.payload, h)) {
+        case screenproto::Dispatched::Handled: return;
+        case screenproto::Dispatched::Malformed:
+            return Disconnect(c, "malformed " + screenproto::KindName(uint32_t(m.kind)) + " message");
+        case screenproto::Dispatched::Refused:
+            return Disconnect(c, "a value out of range in " + screenproto::KindName(uint32_t(m.kind)));
+        case screenproto::Dispatched::Unknown:
+            return Disconnect(c, "unknown message " + screenproto::KindName(uint32_t(m.kind)));
     }
 }
 
@@ -336,32 +329,27 @@ void ScreenServer::BringForward(uint32_t window) {
 
 void ScreenServer::SendEvent(uint32_t window, EventKind kind, int x, int y, uint64_t timeMs,
                              int key, const std::u16string& text) {
-    ScreenWindow* w = m_stack.Find(window);
+    StackWindow* w = m_stack.Find(window);
     if (!w) return;
     Client* c = FindClient(w->client);
     if (!c) return;
-    WireWriter msg(Kind::Event);
-    msg.U32(uint32_t(kind)).U32(window).I32(x).I32(y).U64(timeMs).I32(key).Str16(text);
-    c->channel->Send(msg.Finish());
+    c->channel->Send(screenproto::Encode(screenproto::Event{
+        uint32_t(kind), window, int32_t(x), int32_t(y), timeMs, int32_t(key), text}));
     c->unsynced = true;
     ++c->eventsSent;
     if (kind != EventKind::TouchMove && kind != EventKind::TouchUp) c->inputAt = c->eventsSent;
 }
 
-void ScreenServer::OnAppState(Client& c, WireReader& r) {
-    uint32_t kind = r.U32();
-    uint32_t sync = r.U32();
-    uint32_t taken = r.U32();
-    uint32_t pid = r.U32();
-    std::string what = r.Str();
-    if (!r.Ok() || kind > uint32_t(screenproto::AppStateKind::Busy)) return;
+void ScreenServer::OnAppState(Client& c, const screenproto::AppState& m) {
+    uint32_t sync = m.sync, taken = m.taken, pid = m.pid;
+    const std::string& what = m.what;
     c.reported = true;
     CloseWait(&c.waitPidfd);
     c.blocked = false;
     c.busy = false;
     c.waitPid = 0;
     c.waitLeft = false;
-    switch (screenproto::AppStateKind(kind)) {
+    switch (screenproto::AppStateKind(m.kind)) {
         case screenproto::AppStateKind::Idle:
             c.acked = sync;
             break;
@@ -408,9 +396,7 @@ bool ScreenServer::Settled(std::string* busy) {
         if (!c.greeted || !c.unsynced) continue;
         c.unsynced = false;
         ++c.syncSent;
-        WireWriter w(Kind::Sync);
-        w.U32(c.syncSent);
-        c.channel->Send(w.Finish());
+        c.channel->Send(screenproto::Encode(screenproto::Sync{c.syncSent}));
     }
     // Apps with windows, and those that took part before (a closing app still saving);
     // clients that only drive the phone take no part.
@@ -425,21 +411,21 @@ bool ScreenServer::Settled(std::string* busy) {
 
 void ScreenServer::Touch(EventKind kind, int x, int y, uint64_t timeMs) {
     if (kind == EventKind::TouchDown) {
-        ScreenWindow* w = m_stack.VisibleAt(x, y);
+        StackWindow* w = m_stack.VisibleAt(x, y);
         m_capture = w ? w->id : 0;
     }
-    ScreenWindow* w = m_stack.Find(m_capture);
+    StackWindow* w = m_stack.Find(m_capture);
     if (!w) return;
     SendEvent(w->id, kind, x - w->rect.left, y - w->rect.top, timeMs);
     if (kind == EventKind::TouchUp) m_capture = 0;
 }
 
 void ScreenServer::Key(int code, uint64_t timeMs) {
-    if (ScreenWindow* w = m_stack.FrontVisible()) SendEvent(w->id, EventKind::Key, 0, 0, timeMs, code);
+    if (StackWindow* w = m_stack.FrontVisible()) SendEvent(w->id, EventKind::Key, 0, 0, timeMs, code);
 }
 
 void ScreenServer::Text(const std::u16string& text, uint64_t timeMs) {
-    if (ScreenWindow* w = m_stack.FrontVisible())
+    if (StackWindow* w = m_stack.FrontVisible())
         SendEvent(w->id, EventKind::Text, 0, 0, timeMs, 0, text);
 }
 
@@ -482,8 +468,10 @@ RECT ScreenServer::TakeDirtyRect() {
 }
 
 bool ScreenServer::HasShownFrame(uint32_t pid) const {
-    for (const auto& w : m_stack.BackToFront())
-        if (w->visible && w->presented && (pid == 0 || w->pid == pid)) return true;
+    for (const auto& sw : m_stack.BackToFront())
+        if (const ScreenWindow* w = AsScreenWindow(sw.get());
+            w->visible && w->presented && (pid == 0 || w->pid == pid))
+            return true;
     return false;
 }
 
@@ -491,7 +479,7 @@ std::string ScreenServer::DumpJson() const {
     std::vector<DumpWindow> windows;
     const auto& ws = m_stack.BackToFront();
     for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
-        const ScreenWindow& w = **it;
+        const ScreenWindow& w = *AsScreenWindow(it->get());
         DumpWindow d;
         d.pid = int(w.pid);
         d.className = w.className;
@@ -505,7 +493,8 @@ std::string ScreenServer::DumpJson() const {
 }
 
 bool ScreenServer::ScreenShowsText(std::string_view text) const {
-    for (const auto& w : m_stack.BackToFront()) {
+    for (const auto& sw : m_stack.BackToFront()) {
+        const ScreenWindow* w = AsScreenWindow(sw.get());
         if (!w->visible) continue;
         if (Utf8(w->title).find(text) != std::string::npos) return true;
         if (!w->controls) continue;
@@ -520,7 +509,7 @@ bool ScreenServer::ScreenShowsText(std::string_view text) const {
 bool ScreenServer::FindTextTarget(std::string_view text, int* x, int* y) const {
     const auto& ws = m_stack.BackToFront();
     for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
-        const ScreenWindow& w = **it;
+        const ScreenWindow& w = *AsScreenWindow(it->get());
         // Only a place this window shows on top: a tap there must reach it.
         auto reachable = [&](int px, int py) {
             return m_stack.VisibleAt(px, py) == &w;

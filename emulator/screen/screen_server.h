@@ -1,6 +1,6 @@
-// The screen server's connections and window protocol: apps connect over the abstract
-// socket of their device root, create and present their top-level windows, search and
-// bring forward any app's windows, and receive the input routed to theirs.
+// The screen server's connections and window protocol: apps connect over the socket in
+// their device root's private folder, create and present their top-level windows, search
+// and bring forward any app's windows, and receive the input routed to theirs.
 //
 // Everything is answered from the server's own state, never by asking another app, so an
 // app whose thread is blocked holds up nobody: searches, shows and bring-forward requests
@@ -8,7 +8,10 @@
 // searches read the latest control trees that apps presented with their frames.
 //
 // Only processes of the server's own user are accepted (the peer's credentials), and a
-// client of another protocol version is refused with a message saying so. Single-threaded:
+// client of another protocol version is refused with a message saying so. A client that
+// sends a malformed message, a value out of range, an unknown kind or anything before its
+// Hello is disconnected with one line on stderr; the others are served on. An operation
+// on a window already removed (its owner destroyed, say) is a race and is ignored. Single-threaded:
 // the owner polls the descriptors from AddPollFds and hands the results to OnPoll.
 #pragma once
 
@@ -22,10 +25,10 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/screen/message_channel.h"
-#include "emulator/screen/protocol.h"
-#include "emulator/screen/window_stack.h"
-#include "emulator/screen/wire_reader.h"
+#include "emulator/screen/protocol/message_channel.h"
+#include "emulator/screen/protocol/protocol.h"
+#include "emulator/screen/screen_window.h"
+#include "emulator/screen/protocol/socket_address.h"
 
 namespace emu {
 
@@ -85,6 +88,7 @@ private:
         int id = 0;
         uint32_t pid = 0;
         bool greeted = false;
+        bool dropped = false;  // sent something it must not; goes after this poll
         std::unique_ptr<MessageChannel> channel;
         // The idle handshake (see Settled).
         bool reported = false;    // has sent its state at least once
@@ -102,19 +106,24 @@ private:
         bool waitLeft = false;    // the waited-for app has left the screen: it is ending
         std::string what;
     };
+    struct Handler;
+    friend struct Handler;
 
     void Accept();
     void Handle(Client& c, const WireMessage& m);
-    void Greet(Client& c, const WireMessage& m);
+    void Disconnect(Client& c, const std::string& why);
     void Drop(int clientId);
+    void Removed(const std::vector<uint32_t>& ids);
+    ScreenWindow* Window(uint32_t id) { return AsScreenWindow(m_stack.Find(id)); }
     void Reply(Client& c, uint32_t request, int64_t value, const std::string& message = {});
     void SendEvent(uint32_t window, screenproto::EventKind kind, int x = 0, int y = 0,
                    uint64_t timeMs = 0, int key = 0, const std::u16string& text = {});
     void BringForward(uint32_t window);
     Client* FindClient(int id);
-    void OnAppState(Client& c, WireReader& r);
+    void OnAppState(Client& c, const screenproto::AppState& m);
     bool ClientSettled(const Client& c, int depth, std::string* busy) const;
 
+    ScreenSocket m_socket;
     int m_listen = -1;
     int m_nextClient = 1;
     std::map<int, Client> m_clients;

@@ -1,5 +1,5 @@
 // One top-level window on the phone's screen, as the server keeps it: what its app said
-// about it and the latest pixels and control tree it presented.
+// about it (in the stack) and the latest pixels and control tree it presented.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "emulator/screen/json_value.h"
+#include "emulator/windows/window_stack.h"
 #include "platform/types.h"
 
 namespace emu {
 
-struct ScreenWindow {
-    uint32_t id = 0;
-    int client = 0;    // the connection of the app that owns it
-    uint32_t pid = 0;  // that app's process
-    std::u16string className;
-    std::u16string title;
-    RECT rect = {0, 0, 0, 0};  // screen coordinates
-    uint32_t owner = 0;        // owning window, 0 for none
-    bool popup = false;
-    bool visible = false;
+struct ScreenWindow : StackWindow {
+    uint32_t pid = 0;  // the process of the app that owns it
     // The latest frame: width x height premultiplied ARGB (empty until the first one).
     int width = 0;
     int height = 0;
@@ -30,5 +23,12 @@ struct ScreenWindow {
     std::shared_ptr<const JsonValue> controls;  // controlsJson parsed; null when malformed
     bool presented = false;
 };
+
+
+// The server's stack holds only ScreenWindows.
+inline ScreenWindow* AsScreenWindow(StackWindow* w) { return static_cast<ScreenWindow*>(w); }
+inline const ScreenWindow* AsScreenWindow(const StackWindow* w) {
+    return static_cast<const ScreenWindow*>(w);
+}
 
 }  // namespace emu

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "emulator/device/utf_text.h"
-#include "emulator/screen/protocol.h"
+#include "emulator/screen/protocol/protocol.h"
 #include "emulator/toolkit/imaging/text_renderer.h"
 #include "platform/toolkit/surface.h"
 

@@ -17,54 +17,45 @@ InProcessScreen::InProcessScreen() : m_screen(kScreenWidth, kScreenHeight) {}
 InProcessScreen::~InProcessScreen() = default;
 
 InProcessScreen::Window* InProcessScreen::Find(uint32_t window) {
-    auto it = m_windows.find(window);
-    return it == m_windows.end() ? nullptr : it->second.get();
+    return static_cast<Window*>(m_stack.Find(window));
 }
 
 const InProcessScreen::Window* InProcessScreen::Find(uint32_t window) const {
-    auto it = m_windows.find(window);
-    return it == m_windows.end() ? nullptr : it->second.get();
+    return static_cast<const Window*>(m_stack.Find(window));
 }
 
-bool InProcessScreen::OwnedBy(uint32_t window, uint32_t owner) const {
-    const Window* w = Find(window);
-    for (int guard = 0; w && w->desc.owner && guard < 64; ++guard) {
-        if (w->desc.owner == owner) return true;
-        w = Find(w->desc.owner);
-    }
-    return false;
+void InProcessScreen::Queue(uint32_t window, ScreenEvent::Kind kind) {
+    ScreenEvent e;
+    e.kind = kind;
+    e.window = window;
+    e.timeMs = CurrentClock().NowMs();
+    m_events.push_back(e);
+}
+
+// Input queued for windows that are gone is dropped, as the server's never reaches them.
+void InProcessScreen::Removed(const std::vector<uint32_t>& ids) {
+    auto gone = [&ids](uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    std::erase_if(m_events, [&](const ScreenEvent& e) { return gone(e.window); });
+    if (gone(m_touchWindow)) m_touchWindow = 0;
 }
 
 uint32_t InProcessScreen::CreateWindow(const WindowDesc& desc) {
-    uint32_t id = m_nextId++;
     auto w = std::make_unique<Window>();
-    w->desc = desc;
-    w->desc.visible = false;
-    m_windows[id] = std::move(w);
-    m_zOrder.push_back(id);
-    return id;
+    static_cast<WindowDesc&>(*w) = desc;
+    StackWindow* made = m_stack.Create(std::move(w));
+    return made ? made->id : 0;
 }
 
-void InProcessScreen::DestroyWindow(uint32_t window) {
-    m_windows.erase(window);
-    std::erase(m_zOrder, window);
-    std::erase_if(m_events, [window](const ScreenEvent& e) { return e.window == window; });
-    if (m_touchWindow == window) m_touchWindow = 0;
-}
+void InProcessScreen::DestroyWindow(uint32_t window) { Removed(m_stack.Destroy(window)); }
 
 void InProcessScreen::SetWindowState(uint32_t window, const WindowDesc& desc) {
-    if (Window* w = Find(window)) w->desc = desc;
+    bool shown = false;
+    m_stack.SetState(window, desc, &shown);
+    if (shown) Queue(window, ScreenEvent::Kind::Activated);
 }
 
-// The window and every window it owns go to the top, keeping their order among
-// themselves, so owned windows stay above their owner.
 void InProcessScreen::BringToFront(uint32_t window) {
-    if (!Find(window)) return;
-    std::vector<uint32_t> rest, moved;
-    for (uint32_t id : m_zOrder)
-        (id == window || OwnedBy(id, window) ? moved : rest).push_back(id);
-    rest.insert(rest.end(), moved.begin(), moved.end());
-    m_zOrder = std::move(rest);
+    if (m_stack.BringToFront(window)) Queue(window, ScreenEvent::Kind::Activated);
 }
 
 void InProcessScreen::Present(uint32_t window, const Surface& pixels, const RECT& dirty,
@@ -83,42 +74,27 @@ void InProcessScreen::Present(uint32_t window, const Surface& pixels, const RECT
 
 uint32_t InProcessScreen::FindWindow(const std::u16string* className,
                                      const std::u16string* title) {
-    for (uint32_t id : FrontToBack()) {
-        const Window* w = Find(id);
-        if (className && w->desc.className != *className) continue;
-        if (title && w->desc.title != *title) continue;
-        return id;
-    }
-    return 0;
+    StackWindow* w = m_stack.Search(className, title);
+    return w ? w->id : 0;
 }
 
 bool InProcessScreen::IsWindowVisible(uint32_t window) {
     const Window* w = Find(window);
-    return w && w->desc.visible;
+    return w && w->visible;
 }
 
 bool InProcessScreen::ShowWindow(uint32_t window, int cmdShow) {
-    Window* w = Find(window);
-    if (!w) return false;
-    bool was = w->desc.visible;
-    w->desc.visible = cmdShow != SW_HIDE;
-    if (w->desc.visible && !was) BringToFront(window);
-    ScreenEvent e;
-    e.kind = w->desc.visible ? ScreenEvent::Kind::Shown : ScreenEvent::Kind::Hidden;
-    e.window = window;
-    e.timeMs = CurrentClock().NowMs();
-    m_events.push_back(e);
-    return was;
+    bool show = cmdShow != SW_HIDE;
+    std::optional<bool> was = m_stack.Show(window, show);
+    if (!was) return false;
+    if (show && !*was) Queue(window, ScreenEvent::Kind::Activated);
+    if (show != *was) Queue(window, show ? ScreenEvent::Kind::Shown : ScreenEvent::Kind::Hidden);
+    return *was;
 }
 
 bool InProcessScreen::SetForegroundWindow(uint32_t window) {
-    if (!Find(window)) return false;
-    BringToFront(window);
-    ScreenEvent e;
-    e.kind = ScreenEvent::Kind::Activated;
-    e.window = window;
-    e.timeMs = CurrentClock().NowMs();
-    m_events.push_back(e);
+    if (!m_stack.BringToFront(window)) return false;
+    Queue(window, ScreenEvent::Kind::Activated);
     return true;
 }
 
@@ -132,15 +108,8 @@ bool InProcessScreen::PollEvent(ScreenEvent* event) {
 bool InProcessScreen::Touch(ScreenEvent::Kind kind, int x, int y) {
     uint32_t target = 0;
     if (kind == ScreenEvent::Kind::TouchDown) {
-        std::vector<uint32_t> order = FrontToBack();
-        for (uint32_t id : order) {
-            const Window* w = Find(id);
-            if (w->desc.visible && RectContains(w->desc.rect, x, y)) {
-                target = id;
-                break;
-            }
-        }
-        m_touchWindow = target;
+        const StackWindow* w = m_stack.VisibleAt(x, y);
+        target = m_touchWindow = w ? w->id : 0;
     } else {
         target = m_touchWindow;
         if (kind == ScreenEvent::Kind::TouchUp) m_touchWindow = 0;
@@ -150,8 +119,8 @@ bool InProcessScreen::Touch(ScreenEvent::Kind kind, int x, int y) {
     ScreenEvent e;
     e.kind = kind;
     e.window = target;
-    e.x = x - w->desc.rect.left;
-    e.y = y - w->desc.rect.top;
+    e.x = x - w->rect.left;
+    e.y = y - w->rect.top;
     e.timeMs = CurrentClock().NowMs();
     m_events.push_back(e);
     return true;
@@ -184,29 +153,23 @@ bool InProcessScreen::QueueForFront(ScreenEvent e) {
 const Surface& InProcessScreen::Compose() {
     m_screen.ResetClip();
     m_screen.FillRect({0, 0, kScreenWidth, kScreenHeight}, 0xFF000000);
-    for (uint32_t id : m_zOrder) {
-        const Window* w = Find(id);
-        if (!w->desc.visible || w->pixels.IsEmpty()) continue;
-        CopySurface(m_screen, w->desc.rect.left, w->desc.rect.top, w->pixels,
-                    {0, 0, w->pixels.Width(), w->pixels.Height()}, true);
+    for (const auto& sw : m_stack.BackToFront()) {
+        const Window& w = static_cast<const Window&>(*sw);
+        if (!w.visible || w.pixels.IsEmpty()) continue;
+        CopySurface(m_screen, w.rect.left, w.rect.top, w.pixels,
+                    {0, 0, w.pixels.Width(), w.pixels.Height()}, true);
     }
     return m_screen;
 }
 
-std::vector<uint32_t> InProcessScreen::FrontToBack() const {
-    return std::vector<uint32_t>(m_zOrder.rbegin(), m_zOrder.rend());
-}
+std::vector<uint32_t> InProcessScreen::FrontToBack() const { return m_stack.FrontToBack(); }
 
 uint32_t InProcessScreen::FrontWindow() const {
-    for (uint32_t id : FrontToBack())
-        if (Find(id)->desc.visible) return id;
-    return 0;
+    const StackWindow* w = m_stack.FrontVisible();
+    return w ? w->id : 0;
 }
 
-const WindowDesc* InProcessScreen::Describe(uint32_t window) const {
-    const Window* w = Find(window);
-    return w ? &w->desc : nullptr;
-}
+const WindowDesc* InProcessScreen::Describe(uint32_t window) const { return Find(window); }
 
 std::string InProcessScreen::DumpJson() const {
     std::vector<DumpWindow> windows;
@@ -214,10 +177,10 @@ std::string InProcessScreen::DumpJson() const {
         const Window* w = Find(id);
         DumpWindow d;
         d.pid = static_cast<int>(::getpid());
-        d.className = w->desc.className;
-        d.title = w->desc.title;
-        d.rect = w->desc.rect;
-        d.visible = w->desc.visible;
+        d.className = w->className;
+        d.title = w->title;
+        d.rect = w->rect;
+        d.visible = w->visible;
         d.controlsJson = w->controlsJson;
         windows.push_back(std::move(d));
     }

@@ -1,7 +1,7 @@
 // The phone's screen inside the app's own process, for tests and runs without a screen
-// server: 480 x 720 pixels, composing this process's visible top-level windows in
-// z-order (a window's owned windows always above it; bringing a window to the front
-// takes the windows it owns along). Tests feed it touches and keys at screen coordinates
+// server: 480 x 720 pixels, composing this process's visible top-level windows in the
+// order of the phone's window stack (emulator/windows/window_stack.h), the same stack and
+// rules as the screen server's. Tests feed it touches and keys at screen coordinates
 // (emulator/toolkit/test_screen.h wraps this).
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emulator/toolkit/screen_link.h"
+#include "emulator/windows/window_stack.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {
@@ -55,20 +56,18 @@ public:
     std::string DumpJson() const;
 
 private:
-    bool QueueForFront(ScreenEvent e);
-    struct Window {
-        WindowDesc desc;
+    struct Window : StackWindow {
         Surface pixels;
         std::string controlsJson;
     };
+    bool QueueForFront(ScreenEvent e);
+    void Queue(uint32_t window, ScreenEvent::Kind kind);
+    void Removed(const std::vector<uint32_t>& ids);
     Window* Find(uint32_t window);
     const Window* Find(uint32_t window) const;
-    bool OwnedBy(uint32_t window, uint32_t owner) const;
 
-    std::map<uint32_t, std::unique_ptr<Window>> m_windows;
-    std::vector<uint32_t> m_zOrder;  // bottom first
+    WindowStack m_stack;
     std::deque<ScreenEvent> m_events;
-    uint32_t m_nextId = 1;
     uint32_t m_touchWindow = 0;
     Surface m_screen;
 };

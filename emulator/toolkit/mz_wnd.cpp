@@ -343,6 +343,12 @@ void CMzWnd::UpdateWindow() { m_priv->PaintNow(); }
 void CMzWnd::DestroyWindow() {
     uint32_t id = m_priv->id;
     if (!id) return;
+    // As on the phone, the windows it owns are destroyed with it, before it.
+    std::vector<uint32_t> owned;
+    for (auto& [wid, wnd] : Registry())
+        if (wnd != this && wnd->Private()->owner == m_hWnd) owned.push_back(wid);
+    for (uint32_t wid : owned)
+        if (CMzWnd* wnd = CMzWndPrivate::FromId(wid)) wnd->DestroyWindow();
     if (m_priv->visible) RepaintUncovered(this);
     if (m_priv->inModal) m_priv->endModal = true;
     emu::InputRouter::Instance().ForgetWindow(this);

@@ -22,7 +22,4 @@ ScreenLink& CurrentScreenLink() {
 
 void SetScreenLink(std::unique_ptr<ScreenLink> link) { Link() = std::move(link); }
 
-// Stands in until the screen server's client is linked in; its strong definition wins.
-__attribute__((weak)) std::unique_ptr<ScreenLink> ConnectScreenServer() { return nullptr; }
-
 }  // namespace emu

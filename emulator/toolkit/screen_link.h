@@ -9,20 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "emulator/windows/window_desc.h"
 #include "platform/types.h"
 
 class Surface;
 
 namespace emu {
-
-struct WindowDesc {
-    std::u16string className;
-    std::u16string title;
-    RECT rect = {0, 0, 0, 0};  // screen coordinates
-    uint32_t owner = 0;        // owning top-level window, 0 for none
-    bool popup = false;
-    bool visible = false;
-};
 
 struct ScreenEvent {
     enum class Kind {
@@ -31,7 +23,8 @@ struct ScreenEvent {
         TouchUp,
         Key,         // key: a virtual key code (backspace 8, enter 13)
         Text,        // text typed into the focused field
-        Shown,       // the screen showed or hid the window on another app's request
+        Shown,       // the screen showed or hid the window on a ShowWindow request
+                     // (from any app, this one included)
         Hidden,
         Activated,   // brought to the front
     };
@@ -48,7 +41,8 @@ class ScreenLink {
 public:
     virtual ~ScreenLink() = default;
 
-    // This app's windows. Returns a screen-wide window ID (the HWND value), 0 on failure.
+    // This app's windows. Returns a screen-wide window ID (the HWND value), 0 on failure
+    // (an owner that no longer exists). Destroying a window destroys those it owns.
     virtual uint32_t CreateWindow(const WindowDesc& desc) = 0;
     virtual void DestroyWindow(uint32_t window) = 0;
     virtual void SetWindowState(uint32_t window, const WindowDesc& desc) = 0;
@@ -58,11 +52,12 @@ public:
     virtual void Present(uint32_t window, const Surface& pixels, const RECT& dirty,
                          std::string_view controlsJson) = 0;
 
-    // Any app's top-level windows; carried out by the screen itself. FindWindow looks
-    // front to back (null: any class or title), 0 when none matches. ShowWindow (SW_HIDE
+    // Any app's top-level windows; carried out by the screen itself, under the window
+    // stack's rules (emulator/windows/window_stack.h). FindWindow looks front to back
+    // (null: any class or title; ASCII case aside), 0 when none matches. ShowWindow (SW_HIDE
     // hides, anything else shows and, when it was hidden, brings to the front) returns
-    // whether the window was visible before; the window's app hears of it through a
-    // Shown/Hidden event. SetForegroundWindow brings the window (with the windows it
+    // whether the window was visible before; when that changed, the window's app hears of
+    // it through a Shown/Hidden event. SetForegroundWindow brings the window (with the windows it
     // owns) to the front and sends Activated; false for an unknown window.
     virtual uint32_t FindWindow(const std::u16string* className, const std::u16string* title) = 0;
     virtual bool IsWindowVisible(uint32_t window) = 0;
@@ -90,10 +85,9 @@ ScreenLink& CurrentScreenLink();
 void SetScreenLink(std::unique_ptr<ScreenLink> link);
 
 // Connects to the screen server of this process's device root; null when none listens.
-// Implemented by the screen server's client (emulator/screen/client). The toolkit holds a
-// weak definition returning null, so the client's definition must be in an object file
-// that is always linked into mzfc (an OBJECT library): from a static archive it would
-// never be pulled in.
+// Implemented by the screen server's client (emulator/screen/client), an object library
+// linked whole into the toolkit: from a static archive the definition would not be
+// pulled in.
 std::unique_ptr<ScreenLink> ConnectScreenServer();
 
 }  // namespace emu

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "emulator/screen/compositor.h"
 #include "platform/toolkit/surface.h"
@@ -12,19 +13,19 @@ namespace {
 using emu::ScreenWindow;
 
 void AddWindow(emu::WindowStack& stack, RECT rect, uint32_t colour) {
-    ScreenWindow w;
-    w.className = u"W";
-    w.visible = true;
-    w.presented = true;
-    w.rect = rect;
-    w.width = rect.right - rect.left;
-    w.height = rect.bottom - rect.top;
-    w.pixels.resize(size_t(w.width) * w.height);
+    auto w = std::make_unique<ScreenWindow>();
+    w->className = u"W";
+    w->visible = true;
+    w->presented = true;
+    w->rect = rect;
+    w->width = rect.right - rect.left;
+    w->height = rect.bottom - rect.top;
+    w->pixels.resize(size_t(w->width) * w->height);
     // Rows of different shades, so that an offset within the window shows.
-    for (int y = 0; y < w.height; ++y)
-        for (int x = 0; x < w.width; ++x)
-            w.pixels[size_t(y) * w.width + x] = colour + uint32_t((x + 3 * y) & 0x3F);
-    stack.Create(std::move(w));
+    for (int y = 0; y < w->height; ++y)
+        for (int x = 0; x < w->width; ++x)
+            w->pixels[size_t(y) * w->width + x] = colour + uint32_t((x + 3 * y) & 0x3F);
+    ASSERT_NE(stack.Create(std::move(w)), nullptr);
 }
 
 TEST(Compositor, AnAreaIsComposedAsTheWholeScreenIsAndNothingElseChanges) {

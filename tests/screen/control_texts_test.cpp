@@ -61,7 +61,11 @@ TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
 
 TEST(ControlTexts, MalformedTreesFindNothing) {
     for (const char* text : {"{}", "[1, 2]", R"([{"texts": "x"}])", R"([{"texts": ["x"], "rect": [1, 2]}])",
-                             R"([{"texts": ["x"], "rect": [0, 0, 0, 10]}])"}) {
+                             R"([{"texts": ["x"], "rect": [0, 0, 0, 10]}])",
+                             // numbers no int holds: refused, not converted
+                             R"([{"texts": ["x"], "rect": [0, 0, 480, 1200000000000000]}])",
+                             R"([{"texts": ["x"], "rect": [-1e300, 0, 480, 10]}])",
+                             R"([{"texts": ["x"], "rect": [0, 0, 1e999, 10]}])"}) {
         auto tree = JsonValue::Parse(text);
         ASSERT_TRUE(tree) << text;
         int x, y;

@@ -1,10 +1,19 @@
-// Preparing a device root: what is made, what a second preparation refreshes, and what it
-// leaves alone because it is the user's.
+// Preparing a device root: what is made, what a second preparation refreshes, what it
+// leaves alone because it is unchanged or the user's, and what a disk that takes no writes
+// leaves behind.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "emulator/phone/device_setup.h"
@@ -92,6 +101,226 @@ TEST(DeviceSetup, PreparingAgainRefreshesAssetsButKeepsTheUsersFiles) {
     EXPECT_FALSE(fs::exists(root.Path() / "Disk/photo/night.jpg"));
     EXPECT_GT(PngSize(ReadFile((root.Path() / "widgets/photo/frame.png").string())).first, 0);
     EXPECT_GT(PngSize(ReadFile((root.Path() / "widgets/photo/bg.png").string())).first, 0);
+}
+
+// The identity of a file's contents as the file system sees them: a rewrite changes it.
+std::string Identity(const fs::path& file) {
+    struct stat st {};
+    if (lstat(file.c_str(), &st) != 0) return "missing";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
+}
+
+TEST(DeviceSetup, OnlyMissingOrChangedFilesAreMadeAgain) {
+    const char* files[] = {"widgets/photo/bg.png", "widgets/photo/frame.png",
+                           "widgets/photo/sample/photo.png", "widgets/photo/Lumenframe.dll",
+                           "widgets/photo/config.exe"};
+    struct Case {
+        const char* what;
+        std::function<void(const testenv::TempDeviceRoot&)> change;
+        std::vector<std::string> remade;  // the others must stay as they were
+    };
+    const Case cases[] = {
+        {"nothing changed", [](const testenv::TempDeviceRoot&) {}, {}},
+        {"the background deleted",
+         [](const testenv::TempDeviceRoot& r) { fs::remove(r.Path() / "widgets/photo/bg.png"); },
+         {"widgets/photo/bg.png"}},
+        {"the frame spoilt in place, same size",
+         [](const testenv::TempDeviceRoot& r) {
+             std::fstream f(r.Path() / "widgets/photo/frame.png", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(100);
+             f.write("spoilt", 6);
+         },
+         {"widgets/photo/frame.png"}},
+        {"the sample picture's time set back",
+         [](const testenv::TempDeviceRoot& r) {
+             fs::path p = r.Path() / "widgets/photo/sample/photo.png";
+             fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1));
+         },
+         {"widgets/photo/sample/photo.png"}},
+        {"a newer widget library built",
+         [](const testenv::TempDeviceRoot& r) { std::ofstream(r.Path() / "build/Lumenframe.dll") << "new widget"; },
+         {"widgets/photo/Lumenframe.dll"}},
+        {"the installed settings program replaced",
+         [](const testenv::TempDeviceRoot& r) {
+             fs::remove(r.Path() / "widgets/photo/config.exe");
+             std::ofstream(r.Path() / "widgets/photo/config.exe") << "other";
+         },
+         {"widgets/photo/config.exe"}},
+        {"another painter's record",
+         [](const testenv::TempDeviceRoot& r) {
+             fs::path rec = r.Path() / ".emulator/setup.stamp";
+             std::string text = ReadFile(rec.string());
+             for (size_t at; (at = text.find("painter ")) != std::string::npos;) text.replace(at, 8, "painter-old ");
+             std::ofstream(rec, std::ios::trunc) << text;
+         },
+         {"widgets/photo/bg.png", "widgets/photo/frame.png", "widgets/photo/sample/photo.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::TempDeviceRoot root;
+        std::ofstream(root.Host("build/Lumenframe.dll")) << "widget";
+        std::ofstream(root.Host("build/config.exe")) << "settings program";
+        const emu::Deliverables built{(root.Path() / "build/Lumenframe.dll").string(),
+                                      (root.Path() / "build/config.exe").string(), ""};
+        std::vector<std::string> warnings;
+        std::string error;
+        ASSERT_TRUE(DeviceSetup::Prepare(built, &warnings, &error)) << error;
+        c.change(root);
+        std::map<std::string, std::string> before;
+        for (const char* f : files) before[f] = Identity(root.Path() / f);
+
+        ASSERT_TRUE(DeviceSetup::Prepare(built, &warnings, &error)) << error;
+        for (const char* f : files) {
+            bool remade = std::find(c.remade.begin(), c.remade.end(), f) != c.remade.end();
+            EXPECT_EQ(Identity(root.Path() / f) != before[f], remade) << f;
+        }
+        EXPECT_EQ(ReadFile((root.Path() / "widgets/photo/Lumenframe.dll").string()),
+                  ReadFile((root.Path() / "build/Lumenframe.dll").string()));
+        EXPECT_EQ(ReadFile((root.Path() / "widgets/photo/config.exe").string()), "settings program");
+        for (const char* f : {"widgets/photo/bg.png", "widgets/photo/frame.png"})
+            EXPECT_GT(PngSize(ReadFile((root.Path() / f).string())).first, 0) << f;
+        EXPECT_EQ(ReadFile((root.Path() / "widgets/photo/frame.png").string()).find("spoilt"), std::string::npos);
+    }
+}
+
+TEST(DeviceSetup, SettingsAndSamplesAreMadeOnceEvenWhenDeletedLater) {
+    testenv::TempDeviceRoot root;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(DeviceSetup::Prepare({}, &warnings, &error)) << error;
+    // A settings file that a save has just moved aside, and photos the user removed.
+    fs::remove(root.Path() / "widgets/photo/config.ini");
+    fs::remove_all(root.Path() / "Disk/photo");
+    ASSERT_TRUE(DeviceSetup::Prepare({}, &warnings, &error)) << error;
+    EXPECT_FALSE(fs::exists(root.Path() / "widgets/photo/config.ini"));
+    EXPECT_FALSE(fs::exists(root.Path() / "Disk/photo"));
+}
+
+TEST(DeviceSetup, AFolderOfPhotosAlreadyThereIsTheUsers) {
+    testenv::TempDeviceRoot root;
+    std::ofstream(root.Host("Disk/photo/mine.jpg")) << "my photo";
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(DeviceSetup::Prepare({}, &warnings, &error)) << error;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root.Path() / "Disk")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"photo"});
+    EXPECT_EQ(fs::directory_iterator(root.Path() / "Disk/photo")->path().filename(), "mine.jpg");
+    // With no samples, the settings list the widget's own sample picture.
+    std::u16string text = FromUtf16Le(ReadFile((root.Path() / "widgets/photo/config.ini").string()).substr(2));
+    EXPECT_NE(text.find(u"path0=\\widgets\\photo\\sample\\photo.png\r\ntotal=1"), std::u16string::npos);
+}
+
+// A child process with the device root on a disk of its own: read-only (a bind mount) or
+// small (a tmpfs of `bytes`). It prepares the root there and reports, line by line, the
+// result, the error, and every temporary or empty file it then finds; then, for a small
+// disk, the same after the disk has grown. Empty when the child cannot have such a disk
+// (it ends with status 3 then).
+std::string PrepareOnOwnDisk(const fs::path& root, bool readOnly, size_t bytes,
+                             const emu::Deliverables& built) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        FILE* report = fdopen(out[1], "w");
+        uid_t uid = getuid();
+        gid_t gid = getgid();
+        if (unshare(CLONE_NEWNS) != 0) {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(3);
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
+        if (readOnly) {
+            if (mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, root.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                _exit(3);
+        } else if (mount("tmpfs", root.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0) {
+            _exit(3);
+        }
+        for (int pass = 0; pass < (readOnly ? 1 : 2); ++pass) {
+            if (pass == 1) mount(nullptr, root.c_str(), nullptr, MS_REMOUNT, "size=64m");
+            std::vector<std::string> warnings;
+            std::string error;
+            bool ok = DeviceSetup::Prepare(built, &warnings, &error);
+            std::fprintf(report, "%s\n%s\n", ok ? "prepared" : "failed", error.c_str());
+            for (const auto& e : fs::recursive_directory_iterator(root)) {
+                std::string name = e.path().filename();
+                bool temp = name.size() > 4 && (name.ends_with(".new") || name.ends_with(".tmp"));
+                if (temp || (e.is_regular_file() && e.file_size() == 0))
+                    std::fprintf(report, "left: %s\n", e.path().lexically_relative(root).c_str());
+            }
+            std::fprintf(report, "end\n");
+        }
+        std::fclose(report);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 3) return {};
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+        text += "\nthe preparing process ended with status " + std::to_string(st) + "\n";
+    return text;
+}
+
+TEST(DeviceSetup, ADiskThatTakesNoWritesLeavesNoTemporaries) {
+    struct Case {
+        const char* what;
+        bool prepared;  // the root was prepared before
+        bool readOnly;
+        size_t bytes;
+        bool expectOk;
+        const char* errorHas;
+    };
+    const Case cases[] = {
+        {"read-only, never prepared", false, true, 0, false, "Read-only"},
+        {"read-only, prepared", true, true, 0, true, ""},
+        {"full at once", false, false, 16 * 1024, false, "No space"},
+        {"full in the assets", false, false, 400 * 1024, false, "No space"},
+        {"full in the samples", false, false, 1300 * 1024, false, "No space"},
+        {"full near the end", false, false, 1700 * 1024, false, "No space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::TempDeviceRoot root, build;
+        std::ofstream(build.Host("Lumenframe.dll")) << std::string(300000, 'w');
+        std::ofstream(build.Host("config.exe")) << std::string(300000, 'c');
+        const emu::Deliverables built{(build.Path() / "Lumenframe.dll").string(),
+                                      (build.Path() / "config.exe").string(), ""};
+        emu::SetDeviceRoot(root.Path().string());
+        if (c.prepared) {
+            std::vector<std::string> warnings;
+            std::string error;
+            ASSERT_TRUE(DeviceSetup::Prepare(built, &warnings, &error)) << error;
+        }
+        std::string report = PrepareOnOwnDisk(root.Path(), c.readOnly, c.bytes, built);
+        if (report.empty()) GTEST_SKIP() << "no mount namespace for a disk of our own";
+        std::istringstream lines(report);
+        std::string result, error, line;
+        std::getline(lines, result);
+        std::getline(lines, error);
+        EXPECT_EQ(result, c.expectOk ? "prepared" : "failed") << error;
+        EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
+        if (!c.expectOk) {
+            EXPECT_NE(error.find("cannot"), std::string::npos) << error;
+        }
+        while (std::getline(lines, line) && line != "end") ADD_FAILURE() << line;
+        if (!c.readOnly) {
+            // Once the disk has room, the next start completes the device.
+            std::getline(lines, result);
+            std::getline(lines, error);
+            EXPECT_EQ(result, "prepared") << error;
+            while (std::getline(lines, line) && line != "end") ADD_FAILURE() << "after growing: " << line;
+        }
+    }
 }
 
 TEST(DeviceSetup, UsesExistingFoldersWhateverTheirLetterCase) {

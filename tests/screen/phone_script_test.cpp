@@ -9,9 +9,8 @@
 #include <cstring>
 
 #include "emulator/device/device_controls.h"
-#include "emulator/screen/protocol.h"
-#include "emulator/screen/wire_reader.h"
-#include "emulator/screen/wire_writer.h"
+#include "emulator/screen/protocol/protocol.h"
+#include "emulator/screen/protocol/socket_address.h"
 #include "platform/os/registry.h"
 #include "tests/screen/phone_harness.h"
 
@@ -118,16 +117,11 @@ TEST(PhoneScript, BadLinesFailNamingTheirLine) {
 TEST(PhoneSocket, RefusesAnotherProtocolVersion) {
     screentest::PhoneHarness phone;
     ASSERT_TRUE(phone.Connect());
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    std::string name = emu::screenproto::SocketName(phone.Root().string());
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, name.data(), name.size());
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr),
-                      socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
-    emu::WireWriter hello(emu::screenproto::Kind::Hello);
-    hello.U32(emu::screenproto::kVersion + 1).U32(uint32_t(getpid()));
-    const auto& bytes = hello.Finish();
+    std::string error;
+    int fd = emu::ScreenSocket::Connect(phone.Root().string(), &error);
+    ASSERT_GE(fd, 0) << error;
+    const auto bytes = emu::screenproto::Encode(
+        emu::screenproto::Hello{emu::screenproto::kVersion + 1, uint32_t(getpid())});
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
     std::string got;
     char buf[4096];
@@ -139,11 +133,13 @@ TEST(PhoneSocket, RefusesAnotherProtocolVersion) {
     }
     close(fd);
     ASSERT_GT(got.size(), 8u);
-    emu::WireReader r(reinterpret_cast<const uint8_t*>(got.data()) + 8, got.size() - 8);
-    EXPECT_EQ(r.U32(), 0u);  // refused
-    EXPECT_EQ(r.U32(), emu::screenproto::kVersion);
-    std::string why = r.Str();
-    EXPECT_NE(why.find("version " + std::to_string(emu::screenproto::kVersion + 1)), std::string::npos) << why;
+    emu::screenproto::HelloReply reply;
+    ASSERT_TRUE(emu::screenproto::Decode(
+        std::span(reinterpret_cast<const uint8_t*>(got.data()) + 8, got.size() - 8), &reply));
+    EXPECT_FALSE(reply.accepted);
+    EXPECT_EQ(reply.version, emu::screenproto::kVersion);
+    EXPECT_NE(reply.message.find("version " + std::to_string(emu::screenproto::kVersion + 1)),
+              std::string::npos) << reply.message;
     // The server goes on serving the others.
     EXPECT_TRUE(phone.Command("wait 1"));
 }
@@ -155,10 +151,11 @@ TEST(PhoneSocket, RefusesAnotherUsersProcess) {
     pid_t pid = fork();
     if (pid == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        // The socket's folder is private: another user cannot even reach the socket.
         std::string error;
         auto client = emu::ScreenClient::Connect(phone.Root().string(), &error);
         if (client) _exit(11);
-        _exit(error.find("own user") != std::string::npos ? 0 : 12);
+        _exit(error.find("emulator's folder") != std::string::npos ? 0 : 12);
     }
     int st = 0;
     waitpid(pid, &st, 0);

@@ -65,6 +65,15 @@ TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
                                      CMzWndPrivate::ToId(owner.m_hWnd),
                                      CMzWndPrivate::ToId(other.m_hWnd)}));
     EXPECT_EQ(owner.inits + owned.inits + other.inits, 3);
+
+    // Destroying the owner destroys the window it owns, on the screen and in the toolkit.
+    owner.DestroyWindow();
+    EXPECT_EQ(owned.m_hWnd, nullptr);
+    EXPECT_FALSE(owned.IsVisible());
+    EXPECT_EQ(FindWindowW(u"COwnedWnd", nullptr), nullptr);
+    EXPECT_EQ(screen.Screen().FrontToBack(),
+              (std::vector<uint32_t>{CMzWndPrivate::ToId(other.m_hWnd)}));
+    EXPECT_EQ(screen.Pixel(10, 400), kBlue);
 }
 
 // A pop-up that changes what the window under it shows, without asking it to repaint
@@ -110,6 +119,7 @@ TEST_F(ScreenTest, FindShowAndVisibility) {
     EXPECT_EQ(FindWindowW(nullptr, u"照片"), wnd.m_hWnd);
     EXPECT_EQ(FindWindowW(u"CMainWnd", u"别的"), nullptr);
     EXPECT_EQ(FindWindowW(u"CNoSuchWnd", nullptr), nullptr);
+    EXPECT_EQ(FindWindowW(u"cmainwnd", nullptr), wnd.m_hWnd);  // classes match case-blind
 
     EXPECT_FALSE(IsWindowVisible(found));
     ShowWindow(found, SW_SHOW);

@@ -16,7 +16,7 @@
 
 #include "emulator/device/blocking_wait.h"
 #include "emulator/device/device_root.h"
-#include "emulator/screen/wire_reader.h"
+#include "emulator/screen/protocol/socket_address.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {
@@ -31,21 +31,6 @@ uint64_t MonotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-}
-
-int ConnectSocket(const std::string& name) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    size_t n = std::min(name.size(), sizeof(addr.sun_path) - 1);
-    std::memcpy(addr.sun_path + 1, name.data(), n);  // abstract: leading NUL
-    socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 std::thread::id g_uiThread;
@@ -80,9 +65,15 @@ std::unique_ptr<ScreenLink> ConnectScreenServer() {
 std::unique_ptr<ScreenClient> ScreenClient::Connect(const std::string& deviceRoot,
                                                     std::string* error, bool* refused) {
     if (refused) *refused = false;
-    int fd = ConnectSocket(screenproto::SocketName(deviceRoot));
+    bool untrusted = false;
+    std::string why;
+    int fd = ScreenSocket::Connect(deviceRoot, &why, &untrusted);
     if (fd < 0) {
-        if (error) *error = "no screen server listens for this device root";
+        if (untrusted) {
+            std::fprintf(stderr, "lumenframe: %s\n", why.c_str());
+            if (refused) *refused = true;
+        }
+        if (error) *error = why;
         return nullptr;
     }
     std::unique_ptr<ScreenClient> client(new ScreenClient(fd));
@@ -115,10 +106,8 @@ ScreenClient::~ScreenClient() {
 }
 
 bool ScreenClient::Handshake(std::string* error) {
-    WireWriter w(Kind::Hello);
-    w.U32(screenproto::kVersion).U32(uint32_t(getpid()));
     // A refusal may come before the hello is read, so a failed send still looks for it.
-    m_channel->Send(w.Finish());
+    m_channel->Send(screenproto::Encode(screenproto::Hello{screenproto::kVersion, uint32_t(getpid())}));
     uint64_t deadline = MonotonicMs() + 10000;
     WireMessage m;
     while (MonotonicMs() < deadline) {
@@ -128,14 +117,12 @@ bool ScreenClient::Handshake(std::string* error) {
             if (!alive) break;
             continue;
         }
-        if (m.kind != Kind::HelloReply) break;
-        WireReader r(m.payload.data(), m.payload.size());
-        uint32_t accepted = r.U32();
-        uint32_t serverVersion = r.U32();
-        std::string message = r.Str();
-        if (accepted && r.Ok()) return true;
+        screenproto::HelloReply reply;
+        if (m.kind != Kind::HelloReply || !screenproto::Decode(m.payload, &reply)) break;
+        if (reply.accepted) return true;
+        std::string message = reply.message;
         if (message.empty())
-            message = "the screen server (protocol " + std::to_string(serverVersion) +
+            message = "the screen server (protocol " + std::to_string(reply.version) +
                       ") refused this app (protocol " + std::to_string(screenproto::kVersion) + ")";
         std::fprintf(stderr, "lumenframe: %s\n", message.c_str());
         if (error) *error = message;
@@ -144,12 +131,6 @@ bool ScreenClient::Handshake(std::string* error) {
     if (error) *error = "the screen server did not answer";
     std::fprintf(stderr, "lumenframe: the screen server did not answer\n");
     return false;
-}
-
-void ScreenClient::PutDesc(WireWriter& w, const WindowDesc& d) {
-    w.Str16(d.className).Str16(d.title);
-    w.I32(d.rect.left).I32(d.rect.top).I32(d.rect.right).I32(d.rect.bottom);
-    w.U32(d.owner).U8(d.popup ? 1 : 0).U8(d.visible ? 1 : 0);
 }
 
 void ScreenClient::ConnectionLost() {
@@ -171,46 +152,57 @@ void ScreenClient::SyncEventFd() {
     }
 }
 
+// What the server sends an app. A message out of range is dropped: the server is this
+// user's own, so it is a bug to report rather than a reason to end the app.
+struct ScreenClient::Handler {
+    ScreenClient& c;
+    bool On(const screenproto::HelloReply&) { return false; }  // only once, in Handshake
+    bool On(const screenproto::Reply& m) {
+        c.m_replies[m.request] = {m.value, m.message};
+        return true;
+    }
+    bool On(const screenproto::Event& m) {
+        if (m.kind > uint32_t(screenproto::EventKind::Last)) return false;
+        ScreenEvent e;
+        e.kind = static_cast<ScreenEvent::Kind>(m.kind);
+        e.window = m.window;
+        e.x = m.x;
+        e.y = m.y;
+        e.timeMs = m.time;
+        e.key = m.key;
+        e.text = m.text;
+        c.m_events.push_back(std::move(e));
+        ++c.m_eventsRead;
+        return true;
+    }
+    bool On(const screenproto::Sync& m) {
+        // Everything the server sent before it is in m_events now.
+        c.m_lastSync = m.sequence;
+        c.m_oweIdle = true;
+        return true;
+    }
+};
+
 void ScreenClient::Pump() {
     if (m_lost) return;
     bool alive = m_channel->Receive();
     WireMessage m;
-    while (m_channel->Next(&m)) {
-        WireReader r(m.payload.data(), m.payload.size());
-        if (m.kind == Kind::Reply) {
-            uint32_t id = r.U32();
-            int64_t value = r.I64();
-            std::string message = r.Str();
-            m_replies[id] = {value, std::move(message)};
-        } else if (m.kind == Kind::Event) {
-            ScreenEvent e;
-            e.kind = static_cast<ScreenEvent::Kind>(r.U32());
-            e.window = r.U32();
-            e.x = r.I32();
-            e.y = r.I32();
-            e.timeMs = r.U64();
-            e.key = r.I32();
-            e.text = r.Str16();
-            if (r.Ok()) {
-                m_events.push_back(std::move(e));
-                ++m_eventsRead;
-            }
-        } else if (m.kind == Kind::Sync) {
-            // Everything the server sent before it is in m_events now.
-            uint32_t seq = r.U32();
-            if (r.Ok()) {
-                m_lastSync = seq;
-                m_oweIdle = true;
-            }
-        }
-    }
+    Handler h{*this};
+    while (m_channel->Next(&m))
+        if (screenproto::DispatchToClient(m.kind, m.payload, h) != screenproto::Dispatched::Handled)
+            std::fprintf(stderr, "lumenframe: dropped a %s message from the screen server\n",
+                         screenproto::KindName(uint32_t(m.kind)).c_str());
     if (!alive) ConnectionLost();
     SyncEventFd();
 }
 
-bool ScreenClient::Request(WireWriter& w, uint32_t id, int64_t* value, std::string* message,
-                           int timeoutMs) {
-    if (m_lost || !m_channel->Send(w.Finish())) {
+void ScreenClient::Post(const std::vector<uint8_t>& bytes) {
+    if (!m_channel->Send(bytes)) ConnectionLost();
+}
+
+bool ScreenClient::Request(const std::vector<uint8_t>& bytes, uint32_t id, int64_t* value,
+                           std::string* message, int timeoutMs) {
+    if (m_lost || !m_channel->Send(bytes)) {
         ConnectionLost();
         return false;
     }
@@ -233,34 +225,25 @@ bool ScreenClient::Request(WireWriter& w, uint32_t id, int64_t* value, std::stri
 uint32_t ScreenClient::CreateWindow(const WindowDesc& desc) {
     std::lock_guard<std::mutex> lock(m_mutex);
     uint32_t id = m_nextRequest++;
-    WireWriter w(Kind::CreateWindow);
-    w.U32(id);
-    PutDesc(w, desc);
     int64_t value = 0;
-    return Request(w, id, &value) ? uint32_t(value) : 0;
+    return Request(screenproto::Encode(screenproto::CreateWindow{id, desc}), id, &value)
+               ? uint32_t(value) : 0;
 }
 
 void ScreenClient::DestroyWindow(uint32_t window) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_presentedSize.erase(window);
-    WireWriter w(Kind::DestroyWindow);
-    w.U32(window);
-    if (!m_channel->Send(w.Finish())) ConnectionLost();
+    Post(screenproto::Encode(screenproto::DestroyWindow{window}));
 }
 
 void ScreenClient::SetWindowState(uint32_t window, const WindowDesc& desc) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    WireWriter w(Kind::SetWindowState);
-    w.U32(window);
-    PutDesc(w, desc);
-    if (!m_channel->Send(w.Finish())) ConnectionLost();
+    Post(screenproto::Encode(screenproto::SetWindowState{window, desc}));
 }
 
 void ScreenClient::BringToFront(uint32_t window) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    WireWriter w(Kind::BringToFront);
-    w.U32(window);
-    if (!m_channel->Send(w.Finish())) ConnectionLost();
+    Post(screenproto::Encode(screenproto::BringToFront{window}));
 }
 
 void ScreenClient::Present(uint32_t window, const Surface& pixels, const RECT& dirty,
@@ -277,66 +260,60 @@ void ScreenClient::Present(uint32_t window, const Surface& pixels, const RECT& d
     d.bottom = std::clamp<LONG>(d.bottom, d.top, height);
     last = {width, height};
     int dw = d.right - d.left, dh = d.bottom - d.top;
-    WireWriter w(Kind::Present);
-    w.U32(window).I32(width).I32(height).I32(d.left).I32(d.top).I32(dw).I32(dh);
+    std::vector<uint8_t> part(size_t(dw) * size_t(dh) * 4);
     for (int y = d.top; y < d.bottom; ++y)
-        w.Raw(pixels.Pixels() + size_t(y) * pixels.Stride() + d.left, size_t(dw) * 4);
-    w.Str(controlsJson);
-    if (!m_channel->Send(w.Finish())) ConnectionLost();
+        std::memcpy(part.data() + size_t(y - d.top) * dw * 4,
+                    pixels.Pixels() + size_t(y) * pixels.Stride() + d.left, size_t(dw) * 4);
+    Post(screenproto::Encode(screenproto::Present{window, width, height, d.left, d.top, dw, dh,
+                                                  part, std::string(controlsJson)}));
 }
 
 uint32_t ScreenClient::FindWindow(const std::u16string* className, const std::u16string* title) {
     std::lock_guard<std::mutex> lock(m_mutex);
     uint32_t id = m_nextRequest++;
-    WireWriter w(Kind::FindWindow);
-    w.U32(id);
-    w.U8(className ? 1 : 0).Str16(className ? *className : std::u16string());
-    w.U8(title ? 1 : 0).Str16(title ? *title : std::u16string());
+    screenproto::FindWindow m{id, className != nullptr, className ? *className : u"",
+                              title != nullptr, title ? *title : u""};
     int64_t value = 0;
-    return Request(w, id, &value) ? uint32_t(value) : 0;
+    return Request(screenproto::Encode(m), id, &value) ? uint32_t(value) : 0;
 }
 
 bool ScreenClient::IsWindowVisible(uint32_t window) {
     std::lock_guard<std::mutex> lock(m_mutex);
     uint32_t id = m_nextRequest++;
-    WireWriter w(Kind::IsWindowVisible);
-    w.U32(id).U32(window);
     int64_t value = 0;
-    return Request(w, id, &value) && value != 0;
+    return Request(screenproto::Encode(screenproto::IsWindowVisible{id, window}), id, &value) &&
+           value != 0;
 }
 
 bool ScreenClient::ShowWindow(uint32_t window, int cmdShow) {
     std::lock_guard<std::mutex> lock(m_mutex);
     uint32_t id = m_nextRequest++;
-    WireWriter w(Kind::ShowWindow);
-    w.U32(id).U32(window).I32(cmdShow);
     int64_t value = 0;
-    return Request(w, id, &value) && value != 0;
+    return Request(screenproto::Encode(screenproto::ShowWindow{id, window, cmdShow}), id, &value) &&
+           value != 0;
 }
 
 bool ScreenClient::SetForegroundWindow(uint32_t window) {
     std::lock_guard<std::mutex> lock(m_mutex);
     uint32_t id = m_nextRequest++;
-    WireWriter w(Kind::SetForeground);
-    w.U32(id).U32(window);
     int64_t value = 0;
-    return Request(w, id, &value) && value != 0;
+    return Request(screenproto::Encode(screenproto::SetForeground{id, window}), id, &value) &&
+           value != 0;
 }
 
 bool ScreenClient::RunCommand(const std::string& line, std::string* message, int timeoutMs) {
     std::lock_guard<std::mutex> lock(m_mutex);
     uint32_t id = m_nextRequest++;
-    WireWriter w(Kind::Command);
-    w.U32(id).Str(line);
     int64_t value = 0;
-    return Request(w, id, &value, message, timeoutMs) && value != 0;
+    return Request(screenproto::Encode(screenproto::Command{id, line}), id, &value, message,
+                   timeoutMs) &&
+           value != 0;
 }
 
 void ScreenClient::SendState(screenproto::AppStateKind kind, uint32_t sync, uint32_t pid,
                              const std::string& what) {
-    WireWriter w(Kind::AppState);
-    w.U32(uint32_t(kind)).U32(sync).U32(m_eventsRead - uint32_t(m_events.size())).U32(pid).Str(what);
-    if (!m_channel->Send(w.Finish())) ConnectionLost();
+    Post(screenproto::Encode(screenproto::AppState{
+        uint32_t(kind), sync, m_eventsRead - uint32_t(m_events.size()), pid, what}));
 }
 
 void ScreenClient::ReportIdle() {

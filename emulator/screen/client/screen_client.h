@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "emulator/screen/message_channel.h"
-#include "emulator/screen/wire_writer.h"
+#include "emulator/screen/protocol/message_channel.h"
+#include "emulator/screen/protocol/protocol.h"
 #include "emulator/toolkit/screen_link.h"
 
 namespace emu {
@@ -62,13 +62,16 @@ private:
     ScreenClient(int fd);
     bool Handshake(std::string* error);
     // Sends a request and waits for its reply; false on a broken link or time-out.
-    bool Request(WireWriter& w, uint32_t id, int64_t* value, std::string* message = nullptr,
-                 int timeoutMs = 15000);
+    bool Request(const std::vector<uint8_t>& bytes, uint32_t id, int64_t* value,
+                 std::string* message = nullptr, int timeoutMs = 15000);
+    // Sends a message that has no reply.
+    void Post(const std::vector<uint8_t>& bytes);
     // Reads what arrived and sorts it: events into the queue, replies into m_replies.
     void Pump();
     void ConnectionLost();
     void SyncEventFd();
-    static void PutDesc(WireWriter& w, const WindowDesc& desc);
+    struct Handler;
+    friend struct Handler;
 
     std::mutex m_mutex;
     std::unique_ptr<MessageChannel> m_channel;

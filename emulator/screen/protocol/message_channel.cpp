@@ -1,4 +1,4 @@
-#include "emulator/screen/message_channel.h"
+#include "emulator/screen/protocol/message_channel.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -47,7 +47,7 @@ bool MessageChannel::Next(WireMessage* message) {
     screenproto::MessageHeader h;
     std::memcpy(&h, m_in.data() + m_inPos, sizeof h);
     if (h.size > screenproto::kMaxPayload) {
-        m_eof = true;
+        m_eof = m_oversized = true;
         return false;
     }
     if (avail < sizeof h + h.size) return false;

@@ -23,6 +23,8 @@ public:
     // A view of `bytes` raw bytes, valid while the message buffer lives; null on failure.
     const uint8_t* Raw(size_t bytes);
 
+    // Marks the message malformed (a value out of range).
+    void Fail() { m_ok = false; }
     bool Ok() const { return m_ok; }
     size_t Left() const { return m_size - m_pos; }
 

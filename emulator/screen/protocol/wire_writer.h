@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "emulator/screen/protocol.h"
 
 namespace emu {
 
 class WireWriter {
 public:
-    explicit WireWriter(screenproto::Kind kind);
+    // Starts a message of `kind` (a screenproto::Kind) with its 8-byte header.
+    // `reserve`: the whole message's expected size, header included.
+    explicit WireWriter(uint32_t kind, size_t reserve = 0);
 
     WireWriter& U8(uint8_t v);
     WireWriter& U32(uint32_t v);
@@ -26,6 +28,11 @@ public:
 
     // The whole message, header included; the header's size is filled in here.
     const std::vector<uint8_t>& Finish();
+    // Finish, handing the bytes over without a copy; the writer is empty afterwards.
+    std::vector<uint8_t> Release() {
+        Finish();
+        return std::move(m_bytes);
+    }
 
 private:
     std::vector<uint8_t> m_bytes;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "emulator/screen/protocol.h"
+#include "emulator/screen/protocol/protocol.h"
 
 namespace emu {
 
@@ -35,6 +35,9 @@ public:
     bool Receive();
     // Pops one complete message; false when none is complete yet.
     bool Next(WireMessage* message);
+    // Whether the peer announced a message larger than kMaxPayload (the channel is closed
+    // for reading then).
+    bool Oversized() const { return m_oversized; }
     // Waits up to timeoutMs for something to read (-1: no limit). False on time-out.
     bool WaitReadable(int timeoutMs);
 
@@ -52,6 +55,7 @@ private:
     Mode m_mode;
     bool m_broken = false;  // a write failed
     bool m_eof = false;     // the peer closed, or sent what is not a message
+    bool m_oversized = false;
     std::vector<uint8_t> m_in;
     size_t m_inPos = 0;
     std::vector<uint8_t> m_out;

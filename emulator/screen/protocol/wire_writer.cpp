@@ -1,13 +1,14 @@
-#include "emulator/screen/wire_writer.h"
+#include "emulator/screen/protocol/wire_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace emu {
 
-WireWriter::WireWriter(screenproto::Kind kind) {
-    m_bytes.resize(sizeof(screenproto::MessageHeader));
-    screenproto::MessageHeader h{static_cast<uint32_t>(kind), 0};
-    std::memcpy(m_bytes.data(), &h, sizeof h);
+WireWriter::WireWriter(uint32_t kind, size_t reserve) {
+    m_bytes.reserve(std::max<size_t>(reserve, 8));
+    m_bytes.resize(8);
+    std::memcpy(m_bytes.data(), &kind, 4);
 }
 
 WireWriter& WireWriter::Raw(const void* data, size_t bytes) {
@@ -33,7 +34,7 @@ WireWriter& WireWriter::Str16(std::u16string_view s) {
 }
 
 const std::vector<uint8_t>& WireWriter::Finish() {
-    uint32_t size = static_cast<uint32_t>(m_bytes.size() - sizeof(screenproto::MessageHeader));
+    uint32_t size = static_cast<uint32_t>(m_bytes.size() - 8);
     std::memcpy(m_bytes.data() + 4, &size, 4);
     return m_bytes;
 }

@@ -1,0 +1,54 @@
+// Writing the device's files at set-up the way the phone's OS allows: it has no rename that
+// replaces a file, and an open file cannot be deleted. A file is written beside its real
+// name as NAME.new, made whole (flushed), then the old file is removed and the new one moved
+// in. A kill at any point leaves the real name absent, old or whole, never half-written; a
+// leftover NAME.new is removed by the next write of that file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace emu {
+
+// What shows that a file changed: its size, times and inode.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    uint64_t inode = 0;
+
+    bool operator==(const FileStamp&) const = default;
+    std::string ToString() const;
+};
+
+class SetupFile {
+public:
+    // Writes `target` (a host path) through `write`, which is given the temporary's host path
+    // (already created, empty) and returns false on failure. On failure nothing is left
+    // beside the target, the target is as it was or absent, and *error says what failed.
+    // With `replace` false an existing target is kept (the new file is dropped) and the
+    // result is true.
+    static bool WriteBeside(const std::string& target,
+                            const std::function<bool(const std::string& temp)>& write,
+                            std::string* error, bool replace = true);
+
+    // Flushes a written file to the disk. False (errno set) when it cannot be, or is empty.
+    static bool Flush(const std::string& path);
+
+    // Moves a file or folder to a name that must not exist yet (the phone's MoveFileW).
+    // False with errno EEXIST when it exists.
+    static bool MoveNoReplace(const std::string& from, const std::string& to);
+
+    // Removes a leftover temporary of `target` (a file or, for a folder, all it holds).
+    static void RemoveLeftover(const std::string& target);
+
+    // The stamp of a regular file at the path (links are not followed); nullopt otherwise.
+    static std::optional<FileStamp> StampOf(const std::string& path);
+
+    // The temporary's name for a target.
+    static std::string TempOf(const std::string& target) { return target + ".new"; }
+};
+
+}  // namespace emu
