@@ -179,7 +179,9 @@ def scenario_config_cycle(p):
     script += "taptext 添加\nshot browser.png\n"
     script += "taptext ○ sunset.jpg\ntaptext ○ night.jpg\ntaptext 确定\n"
     script += "dump list.json\ntaptext 返回\n"
-    script += "waitfor 当前共有3 张 10000\ntaptext 退出\n"
+    # Locked, the restarted widget's 6 s period cannot change the picture under the
+    # double-taps below, however slow the machine; taps and holds work as unlocked.
+    script += "waitfor 当前共有3 张 10000\nlock on\ntaptext 退出\n"
     script += "dump home1.json\nshot home1.png\n"
     for _ in range(advances):
         script += "dbltap %d %d\n" % (cx, cy)
