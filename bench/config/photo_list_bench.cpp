@@ -1,5 +1,7 @@
 // Opening the picture list with 100 large photos: time to the first shown frame and the
-// process's resident memory with the list open.
+// process's resident memory with the list open. And the list of a settings file that asks
+// for 1,000 or 100,000 pictures by its count alone (44 bytes can): every row is the phone's
+// sample picture.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include "bench/config/big_photo.h"
 #include "config/photo_list_wnd.h"
 #include "emulator/device/device_root.h"
+#include "emulator/phone/asset_painter.h"
+#include "emulator/toolkit/imaging/png_writer.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_functions.h"
 #include "store/widget_config.h"
@@ -120,6 +124,53 @@ void BM_ScrollPhotoList100(benchmark::State& state) {
     state.counters["screens"] = screens;
 }
 BENCHMARK(BM_ScrollPhotoList100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A device root whose settings file lists no path, only a count of pictures.
+void CountOnlyRoot(int rows) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "lumenframe-bench-config-count";
+    std::filesystem::create_directories(dir / "widgets/photo/sample");
+    const std::filesystem::path sample = dir / "widgets/photo/sample/photo.png";
+    if (!std::filesystem::exists(sample) &&
+        !emu::SaveSurfacePng(emu::AssetPainter::Landscape(640, 480, emu::AssetPainter::Look::Lake, 1),
+                             sample.string()))
+        std::abort();
+    // UTF-16 LE with its mark, as the settings program writes it.
+    const std::string text = "[photo]\r\ntotal=" + std::to_string(rows) + "\r\n";
+    std::ofstream out(dir / "widgets/photo/config.ini", std::ios::binary | std::ios::trunc);
+    out.write("\xFF\xFE", 2);
+    for (char c : text) out.put(c).put('\0');
+    out.close();
+    emu::SetDeviceRoot(dir.string());
+    g_widgetConfig.Reload();
+}
+
+void BM_OpenPhotoListCountOnly(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    CountOnlyRoot(rows);
+    if (g_widgetConfig.picturePaths.size() != static_cast<size_t>(rows)) {
+        state.SkipWithError("the settings did not ask for the rows");
+        return;
+    }
+    emu::test::TestScreen screen;
+    const RECT area = MzGetWorkArea();
+    long peakKb = 0;
+    for (auto _ : state) {
+        CPhotoListWnd list;
+        list.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, nullptr, 0,
+                    0, 0);
+        list.Show(true, false);
+        screen.RunUntilIdle();
+        benchmark::DoNotOptimize(screen.Pixels().Pixel(60, 100));
+        state.PauseTiming();
+        peakKb = std::max(peakKb, ResidentKb());
+        state.ResumeTiming();
+    }
+    state.counters["rss_mb_open"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_OpenPhotoListCountOnly)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPhotoListCountOnly)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

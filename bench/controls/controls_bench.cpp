@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "emulator/device/device_root.h"
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/controls.h"
@@ -21,13 +22,16 @@ namespace {
 // A 640 x 480 picture with some detail, written once.
 const std::u16string& PhotoPath() {
     static const std::u16string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() /
-                         ("controls-bench-" + std::to_string(::getpid()) + ".png")).string();
+        // Pictures are read by device path: the temporary folder is this benchmark's root.
+        const std::string root = std::filesystem::temp_directory_path().string();
+        const std::string name = "controls-bench-" + std::to_string(::getpid()) + ".png";
+        emu::SetDeviceRoot(root);
         Surface s(640, 480);
         for (int y = 0; y < 480; y += 8)
             s.FillRect({0, y, 640, y + 8}, 0xFF000000 | static_cast<uint32_t>(y * 0x10203));
-        emu::SaveSurfacePng(s, p);
-        return std::u16string(p.begin(), p.end());
+        emu::SaveSurfacePng(s, root + "/" + name);
+        const std::string device = "\\" + name;
+        return std::u16string(device.begin(), device.end());
     }();
     return path;
 }

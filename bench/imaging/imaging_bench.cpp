@@ -2,6 +2,8 @@
 // vipsthumbnail making the same size, and djpeg -scale 1/8 as the decoding floor.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "bench/imaging/photo_files.h"
+#include "emulator/device/device_root.h"
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/surface.h"
 // After the platform's types: jpeglib defines TRUE and FALSE as macros.
@@ -19,9 +22,30 @@ extern char** environ;
 
 namespace {
 
+// The photos' folder is the device root of the in-process benchmarks.
 const benchimg::PhotoFiles& Files() {
-    static const benchimg::PhotoFiles files = benchimg::MakePhotoFiles(LUMENFRAME_BENCH_DATA_DIR);
+    static const benchimg::PhotoFiles files = [] {
+        benchimg::PhotoFiles f = benchimg::MakePhotoFiles(LUMENFRAME_BENCH_DATA_DIR);
+        emu::SetDeviceRoot(LUMENFRAME_BENCH_DATA_DIR);
+        return f;
+    }();
     return files;
+}
+
+std::u16string DevicePath(const std::string& host) {
+    const std::string name = "\\" + host.substr(host.rfind('/') + 1);
+    return std::u16string(name.begin(), name.end());
+}
+
+// A new modification time (untimed), so that the decode cache takes it for a new file
+// and the photo is decoded every time.
+void Renew(benchmark::State& state, const std::string& host) {
+    static int64_t tick = 1000000000;
+    state.PauseTiming();
+    ++tick;
+    const timespec times[2] = {{tick, 0}, {tick, 0}};
+    utimensat(AT_FDCWD, host.c_str(), times, 0);
+    state.ResumeTiming();
 }
 
 const std::string& FileOf(int which) {
@@ -48,9 +72,10 @@ RECT Fitted(int w, int h, int bw, int bh) {
 void BM_LoadAndDraw(benchmark::State& state) {
     const std::string& path = FileOf(static_cast<int>(state.range(0)));
     const int bw = static_cast<int>(state.range(1)), bh = static_cast<int>(state.range(2));
-    const std::u16string text(path.begin(), path.end());
+    const std::u16string text = DevicePath(path);
     Surface target(bw, bh);
     for (auto _ : state) {
+        Renew(state, path);
         ImagingHelper image;
         if (!image.LoadImageW(text.c_str(), true, true, true)) state.SkipWithError("load failed");
         RECT r = Fitted(image.GetImageWidth(), image.GetImageHeight(), bw, bh);
@@ -66,18 +91,24 @@ BENCHMARK(BM_LoadAndDraw)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// LoadImageW alone: structure, size and orientation, no pixels.
+// LoadImageW alone: structure, size and orientation, no pixels; with the file renewed
+// before every load (range 1 = 1: probed every time) or unchanged (its probe kept).
 void BM_LoadOnly(benchmark::State& state) {
     const std::string& path = FileOf(static_cast<int>(state.range(0)));
-    const std::u16string text(path.begin(), path.end());
+    const std::u16string text = DevicePath(path);
+    const bool renew = state.range(1) != 0;
     for (auto _ : state) {
+        if (renew) Renew(state, path);
         ImagingHelper image;
         if (!image.LoadImageW(text.c_str(), true, true, true)) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(image.GetImageWidth());
     }
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(std::string(kNames[state.range(0)]) + (renew ? " probed" : " unchanged"));
 }
-BENCHMARK(BM_LoadOnly)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoadOnly)
+    ->ArgsProduct({{0, 2, 4}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The decoding floor in process: plain libjpeg-turbo at 1/8 DCT scale, rows discarded.
 void BM_JpegFloor(benchmark::State& state) {
@@ -112,7 +143,7 @@ void BM_JpegFloor(benchmark::State& state) {
     }
     state.SetLabel(std::string(kNames[state.range(0)]) + " libjpeg 1/8, in memory");
 }
-BENCHMARK(BM_JpegFloor)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegFloor)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs a command to its end; its standard output is captured when out is given.
 bool Run(const std::vector<std::string>& args, std::string* out = nullptr) {

@@ -1,9 +1,15 @@
-// A picture change of the widget (ShowNextPicture + PaintWin) on large photos, the peak
-// memory of rotating through ten 12-megapixel photos, and a soak of 10,000 changes whose
-// resident memory must stay flat.
+// A picture change of the widget (ShowNextPicture + PaintWin) on large photos, beside the
+// photo's own load and draw into the same place (the floor of a change), the peak memory
+// of rotating through ten 12-megapixel photos, and a soak of 10,000 changes whose resident
+// memory must stay flat. The widget's background and frame are the phone's own; the photo
+// gets a new modification time before every change, so it is decoded every time while the
+// unchanged background and frame may be kept.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +18,13 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include "emulator/device/device_root.h"
+#include "emulator/phone/asset_painter.h"
+#include "emulator/toolkit/imaging/png_writer.h"
+#include "platform/toolkit/imaging_helper.h"
+#include "widget/picture_fit.h"
 #include "platform/toolkit/surface.h"
 #include "tests/widget/widget_files.h"
 #include "widget/picture_widget.h"
@@ -57,8 +69,10 @@ public:
         m_root = tmpl;
         emu::SetDeviceRoot(m_root.string());
         const fs::path photo = m_root / "widgets/photo";
-        widgettest::WriteSolidPng(photo / "bg.png", 444, 532, 0xFF202020);
-        widgettest::WriteSolidPng(photo / "frame.png", 64, 64, 0xFFC0A060);
+        fs::create_directories(photo);
+        // The sizes the phone's device setup paints them at.
+        emu::SaveSurfacePng(emu::AssetPainter::Background(464, 552), (photo / "bg.png").string());
+        emu::SaveSurfacePng(emu::AssetPainter::Frame(400, 480), (photo / "frame.png").string());
         widgettest::WriteJpeg(m_root / "Disk/photo/big.jpg", 4000, 3000, 90, PhotoPixel);
         widgettest::WritePng(m_root / "Disk/photo/hd.png", 1920, 1080, [](int x, int y) {
             return 0xFF000000u | PhotoPixel(x * 2, y * 2);
@@ -107,8 +121,19 @@ std::unique_ptr<CPictureWidget> StartedWidget(int cells, int border,
     return widget;
 }
 
-void PictureChange(benchmark::State& state, int cells, const char16_t* path) {
-    auto widget = StartedWidget(cells, 4, {path});
+// Gives the file at a device path a new modification time (untimed): it is another file
+// to every cache keyed by its stamp.
+void Renew(const char16_t* devicePath) {
+    static int64_t tick = 1000000000;
+    std::optional<std::string> host = emu::HostPathOf(devicePath);
+    if (!host) return;
+    ++tick;
+    const timespec times[2] = {{tick, 0}, {tick, 0}};
+    utimensat(AT_FDCWD, host->c_str(), times, 0);
+}
+
+void PictureChange(benchmark::State& state, int cells, const char16_t* path, int border = 4) {
+    auto widget = StartedWidget(cells, border, {path});
     if (!widget) {
         state.SkipWithError("the widget did not start");
         return;
@@ -116,6 +141,9 @@ void PictureChange(benchmark::State& state, int cells, const char16_t* path) {
     Surface target(cells * 116, cells * 138);
     RECT tile = {0, 0, cells * 116, cells * 138};
     for (auto _ : state) {
+        state.PauseTiming();
+        Renew(path);
+        state.ResumeTiming();
         widget->ShowNextPicture();
         widget->PaintWin(&target, &tile);
         benchmark::DoNotOptimize(target.Pixel(cells * 58, cells * 69));
@@ -131,6 +159,31 @@ void BM_Jpeg4000x3000_4x4(benchmark::State& state) {
 }
 void BM_Png1920x1080_4x4(benchmark::State& state) {
     PictureChange(state, 4, u"\\Disk\\photo\\hd.png");
+}
+
+// The change as shipped: 4 x 4 cells, border 8, the phone's own background and frame.
+void BM_DefaultChange_Jpeg4000x3000_4x4(benchmark::State& state) {
+    PictureChange(state, 4, u"\\Disk\\photo\\big.jpg", 8);
+}
+
+// Its floor: the photo alone, loaded and drawn into the place the change gives it.
+void BM_PhotoOnly_Jpeg4000x3000_4x4(benchmark::State& state) {
+    const char16_t* path = u"\\Disk\\photo\\big.jpg";
+    Root();
+    const int w = 4 * 116 - 20, h = 4 * 138 - 20;
+    Surface canvas(w, h);
+    ImagingHelper photo;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Renew(path);
+        state.ResumeTiming();
+        if (!photo.LoadImageW(path, true, true, true)) state.SkipWithError("load failed");
+        RECT place;
+        FitPictureRect(w, h, photo.GetImageWidth(), photo.GetImageHeight(), &place);
+        InsetPictureRect(&place, 8);
+        if (!photo.Draw(&canvas, &place, true, true)) state.SkipWithError("draw failed");
+        benchmark::DoNotOptimize(canvas.Pixel(w / 2, h / 2));
+    }
 }
 
 // Ten different 12-megapixel photos in turn, as the home screen shows them.
@@ -193,6 +246,8 @@ void BM_Soak10000(benchmark::State& state) {
 BENCHMARK(BM_Jpeg4000x3000_2x2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg4000x3000_4x4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png1920x1080_4x4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultChange_Jpeg4000x3000_4x4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoOnly_Jpeg4000x3000_4x4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateTenBigPhotos)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Soak10000)->Unit(benchmark::kSecond)->Iterations(1);
 

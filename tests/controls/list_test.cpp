@@ -206,10 +206,8 @@ protected:
     void SetUp() override {
         Surface red(40, 40);
         red.FillRect({0, 0, 40, 40}, 0xFFFF0000);
-        std::string path = root.Host("red.png").string();
-        ASSERT_TRUE(emu::SaveSurfacePng(red, path));
-        std::u16string wide(path.begin(), path.end());
-        ASSERT_NE(image.LoadImageW(wide.c_str(), true, true, true), 0);
+        ASSERT_TRUE(emu::SaveSurfacePng(red, root.Host("red.png").string()));
+        ASSERT_NE(image.LoadImageW(u"\\red.png", true, true, true), 0);
         ASSERT_TRUE(wnd.Open());
         list.SetPos(0, 0, wnd.GetWidth(), 400);
         list.SetItemHeight(kRow);
@@ -258,6 +256,53 @@ TEST_F(ListLayoutTest, ChangedRecordPutsThumbnailAt5And110AndTextsLower) {
     EXPECT_EQ(Dark(120, 0, 40), 0) << "texts left their default place";
     EXPECT_GT(Dark(120, 44, 76), 50) << "the first text is 40 pixels lower";
     EXPECT_EQ(Dark(0, 0, 120) - Dark(115, 0, 120), 0) << "no text left of the thumbnail";
+}
+
+// A row whose picture loads but cannot be drawn (its compressed data is broken, which only
+// drawing finds) looks like a row without a picture: the placeholder, not an empty box.
+TEST_F(ControlsTest, RowWhosePictureCannotBeDrawnShowsThePlaceholder) {
+    testenv::TempDeviceRoot root;
+    Surface red(40, 40);
+    red.FillRect({0, 0, 40, 40}, 0xFFFF0000);
+    const std::string host = root.Host("broken.png").string();
+    ASSERT_TRUE(emu::SaveSurfacePng(red, host));
+    {
+        // Deflate data garbled behind a valid structure: the load passes, drawing fails.
+        std::FILE* f = std::fopen(host.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, 33 + 8 + 2, SEEK_SET);  // into the first IDAT's zlib stream
+        const unsigned char junk[8] = {0xde, 0xad, 0xbe, 0xef, 0xde, 0xad, 0xbe, 0xef};
+        ASSERT_LT(33 + 8 + 2 + 8, size - 12);
+        std::fwrite(junk, 1, sizeof junk, f);
+        std::fclose(f);
+    }
+    ImagingHelper broken;
+    ASSERT_EQ(broken.LoadImageW(u"\\broken.png", true, true, true), 1);
+    HostWnd wnd;
+    UiListEx list;
+    ASSERT_TRUE(wnd.Open());
+    list.SetPos(0, 0, wnd.GetWidth(), 400);
+    list.SetItemHeight(kRow);
+    auto* withBroken = new ListItemEx;
+    withBroken->m_pImage = &broken;
+    auto* without = new ListItemEx;
+    list.AddItem(withBroken);
+    list.AddItem(without);
+    wnd.AddUiWin(&list);
+    screen.RunUntilIdle();
+    const Surface& s = screen.Pixels();
+    int differing = 0, notBackground = 0;
+    for (int y = 8; y < 64; ++y)
+        for (int x = 8; x < 64; ++x) {
+            const uint32_t a = s.Pixel(x, 30 + y), b = s.Pixel(x, 30 + kRow + y);
+            differing += a != b;
+            notBackground += a != s.Pixel(200, 30 + 2);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(notBackground, 0) << "the placeholder is drawn";
+    wnd.RemoveUiWin(&list);
 }
 
 }  // namespace

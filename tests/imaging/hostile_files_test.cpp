@@ -1,6 +1,14 @@
 // Truncated, corrupt, oversized and empty files fail cleanly.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
+
+#include "emulator/toolkit/imaging/bounded_file_reader.h"
+#include "emulator/toolkit/imaging/decoders.h"
 #include "tests/imaging/imaging_fixture.h"
 
 using testimg::Bytes;
@@ -120,5 +128,219 @@ TEST_F(ImagingTest, CorruptCompressedDataDrawsNothing) {
         EXPECT_EQ(image.Draw(&s, &r, true, true), 0);
         EXPECT_EQ(s.Pixel(16, 16), 0xFFFFFFFFu);
         EXPECT_EQ(image.GetDC(), nullptr);
+    }
+}
+
+// Every path is a device path: a host path names a file of the device root (none here), and
+// anything but a regular file is refused without blocking (a FIFO would hang an open).
+TEST_F(ImagingTest, OnlyRegularFilesInsideTheDeviceRootAreRead) {
+    const Bytes png = testimg::MakePng(8, 8, Noise);
+    Write("a.png", png);
+    std::string outsideDir = (std::filesystem::temp_directory_path() / "lfout-XXXXXX").string();
+    ASSERT_NE(mkdtemp(outsideDir.data()), nullptr);
+    const std::filesystem::path outside = std::filesystem::path(outsideDir) / "secret.png";
+    testimg::WriteFile(outside, png);
+    ASSERT_EQ(mkfifo((m_dir / "fifo.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directories(m_dir / "folder.png");
+
+    const struct {
+        std::u16string path;
+        int loaded;
+    } cases[] = {
+        {u"\\img\\a.png", 1},
+        {u"/img/a.png", 1},  // '/' separates device folders too
+        {testimg::PathText(outside), 0},
+        {u"\\img\\fifo.jpg", 0},
+        {u"\\img\\folder.png", 0},
+        {u"\\img\\..\\..\\a.png", 0},
+    };
+    for (const auto& c : cases) {
+        ImagingHelper image;
+        EXPECT_EQ(image.LoadImageW(c.path.c_str(), true, false, true), c.loaded)
+            << std::string(c.path.begin(), c.path.end());
+    }
+    std::filesystem::remove_all(outsideDir);
+}
+
+namespace {
+
+// The growth of this process's peak memory (KiB) while `work` runs in a child of it.
+long PeakGrowthKiB(const std::function<void()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        work();
+        getrusage(RUSAGE_SELF, &after);
+        long growth = after.ru_maxrss - before.ru_maxrss;
+        (void)!write(fds[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return growth;
+}
+
+uint32_t Flat(int, int) { return 0xFF3060A0u; }
+
+}  // namespace
+
+// A small picture at the head of a 3 GiB sparse file: only what the decoder consumes is
+// read, so it loads and draws for next to nothing.
+TEST_F(ImagingTest, SparseGiantCostsOnlyItsPixels) {
+    const Bytes jpeg = testimg::MakeJpeg(64, 48, Noise);
+    const std::filesystem::path p = Write("giant.jpg", jpeg);
+    ASSERT_EQ(truncate(p.c_str(), 3LL << 30), 0);
+    int drawn = -1;
+    const long kib = PeakGrowthKiB([&] {
+        ImagingHelper image;
+        if (Load(image, p) != 1) _exit(1);
+        Surface s(32, 24);
+        RECT r = {0, 0, 32, 24};
+        drawn = image.Draw(&s, &r, true, false);
+        if (drawn != 1) _exit(1);
+    });
+    ASSERT_GE(kib, 0) << "the child failed to load or draw";
+    EXPECT_LT(kib, 16 * 1024);
+}
+
+// Small files that would cost hundreds of MB are refused, at load where the header shows
+// it and otherwise at drawing, within the decode budget.
+TEST_F(ImagingTest, DecodeBombsAreRefusedWithinTheBudget) {
+    // Progressive 4:4:4 at 4096 x 4096: 96 MiB of coefficients, all held by libjpeg.
+    testimg::JpegOptions progressive;
+    progressive.progressive = true;
+    progressive.fullChroma = true;
+    progressive.quality = 50;
+    const Bytes jpeg = testimg::MakeJpeg(4096, 4096, Flat, progressive);
+    // Interlaced PNG and GIF screens of 8192 x 8192 (256 MiB held whole).
+    Bytes png = testimg::MakePng(8, 8, Noise);
+    Be32(png, 16, 8192);
+    Be32(png, 20, 8192);
+    png[28] = 1;  // Adam7
+    Be32(png, 29, testimg::Crc32(png.data() + 12, 17));
+    Bytes gif = testimg::MakeGif(8, 8, Noise);
+    gif[6] = 0x00, gif[7] = 0x20, gif[8] = 0x00, gif[9] = 0x20;
+    // A bitmap of 8192 x 8192 whose rows are all there (sparse).
+    Bytes bmp = testimg::MakeBmp(8, 8, Noise, 24);
+    bmp[18] = 0x00, bmp[19] = 0x20, bmp[22] = 0x00, bmp[23] = 0x20;
+
+    const struct {
+        const char* name;
+        const Bytes* bytes;
+        uint64_t size;  // grown sparse to this size, 0 to keep
+        int loaded;
+    } cases[] = {
+        {"bomb.jpg", &jpeg, 0, 1},
+        {"bomb.png", &png, 0, 0},
+        {"bomb.gif", &gif, 0, 0},
+        {"bomb.bmp", &bmp, 54 + 8192ull * 8192 * 3, 0},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path p = Write(c.name, *c.bytes);
+        if (c.size) ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(c.size)), 0);
+        const long kib = PeakGrowthKiB([&] {
+            ImagingHelper image;
+            if (Load(image, p) != c.loaded) _exit(1);
+            Surface s(444, 444);
+            RECT r = {0, 0, 444, 444};
+            if (image.Draw(&s, &r, true, false) != 0 || image.GetDC() != nullptr) _exit(1);
+        });
+        ASSERT_GE(kib, 0) << c.name << ": loaded or drawn against expectation";
+        EXPECT_LT(kib, 96 * 1024) << c.name;
+    }
+}
+
+// A frame far larger than its 1 x 1 screen is clipped before its pixels are walked: only the
+// visible row is decoded (its data holds no more), and an interlaced one, which would have
+// to be walked whole, is refused.
+TEST_F(ImagingTest, GifFrameIsClippedToItsScreen) {
+    for (bool interlaced : {false, true}) {
+        Bytes gif = testimg::MakeGif(65535, 1, [](int, int) { return 0xFF00FF00u; });
+        gif[6] = 1, gif[7] = 0, gif[8] = 1, gif[9] = 0;
+        size_t desc = 13;
+        if (gif[10] & 0x80) desc += 3u * (2u << (gif[10] & 7));
+        while (gif[desc] == 0x21) {  // extensions before the frame
+            desc += 2;
+            while (gif[desc]) desc += gif[desc] + 1u;
+            ++desc;
+        }
+        ASSERT_EQ(gif[desc], 0x2C);
+        gif[desc + 7] = 0xFF, gif[desc + 8] = 0xFF;  // height 65535
+        if (interlaced) gif[desc + 9] |= 0x40;
+        ImagingHelper image;
+        ASSERT_EQ(LoadBytes(image, gif, "tall.gif"), 1);
+        EXPECT_EQ(image.GetImageWidth(), 1);
+        Surface s(1, 1);
+        RECT r = {0, 0, 1, 1};
+        EXPECT_EQ(image.Draw(&s, &r, false, false), interlaced ? 0 : 1) << interlaced;
+        if (!interlaced) EXPECT_EQ(s.Pixel(0, 0), 0xFF00FF00u);
+    }
+}
+
+// The libraries' messages belong to the decode, never to the terminal.
+TEST_F(ImagingTest, LibraryMessagesStayOffTheTerminal) {
+    // A PNG whose image data ends early ("Not enough image data"), structure intact.
+    Bytes png = testimg::MakePng(64, 64, Noise);
+    size_t idat = 8;
+    while (std::string(png.begin() + idat + 4, png.begin() + idat + 8) != "IDAT")
+        idat += 12 + (png[idat] << 24 | png[idat + 1] << 16 | png[idat + 2] << 8 | png[idat + 3]);
+    Bytes cut(png.begin(), png.begin() + idat);
+    Bytes body(png.begin() + idat + 8, png.begin() + idat + 8 + 40);
+    Bytes chunk = {0, 0, 0, 40, 'I', 'D', 'A', 'T'};
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    chunk.resize(chunk.size() + 4);
+    Be32(chunk, 48, testimg::Crc32(chunk.data() + 4, 44));
+    cut.insert(cut.end(), chunk.begin(), chunk.end());
+    cut.insert(cut.end(), png.end() - 12, png.end());  // IEND
+    Bytes jpeg = testimg::MakeJpeg(64, 64, Noise);
+    Bytes shortScan(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    shortScan.push_back(0xFF);
+    shortScan.push_back(0xD9);
+    for (const Bytes* b : {&cut, &shortScan}) {
+        ImagingHelper image;
+        ASSERT_EQ(LoadBytes(image, *b), 1);
+        testing::internal::CaptureStderr();
+        Surface s(32, 32);
+        RECT r = {0, 0, 32, 32};
+        EXPECT_EQ(image.Draw(&s, &r, true, false), 0);
+        EXPECT_EQ(image.GetDC(), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// A file cut while it is being decoded ends the decode in a failure with the library's
+// message, never a fault or a partial picture.
+TEST_F(ImagingTest, FileCutDuringTheDecodeFailsCleanly) {
+    testimg::JpegOptions progressive;
+    progressive.progressive = true;
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"cut.jpg", testimg::MakeJpeg(512, 512, Noise)},
+        {"cutp.jpg", testimg::MakeJpeg(512, 512, Noise, progressive)},
+        {"cut.png", testimg::MakePng(512, 512, Noise)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(c.bytes.size(), 2 * emu::BoundedFileReader::kHeadBytes) << c.name;
+        const std::filesystem::path p = Write(c.name, c.bytes);
+        emu::BoundedFileReader file;
+        ASSERT_TRUE(file.Open(testimg::PathText(p))) << c.name;
+        emu::ImageInfo info;
+        ASSERT_TRUE(emu::ProbeImage(file, &info)) << c.name;
+        ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(c.bytes.size() * 6 / 10)), 0);
+        Surface out;
+        std::string error;
+        EXPECT_FALSE(emu::DecodeImage(file, info, 64, 64, &out, &error)) << c.name;
+        EXPECT_TRUE(out.IsEmpty()) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
     }
 }

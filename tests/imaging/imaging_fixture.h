@@ -1,4 +1,5 @@
-// A temporary folder for image files and a helper loaded from it.
+// A temporary device root with a folder for image files, and helpers loading from it by
+// their device paths.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,18 +9,14 @@
 
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/test_env.h"
 #include "tests/imaging/test_images.h"
 
 class ImagingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lfimg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_dir = m_root.Path() / "img";
+        std::filesystem::create_directories(m_dir);
     }
 
     std::filesystem::path Write(const std::string& name, const testimg::Bytes& bytes) {
@@ -38,5 +35,6 @@ protected:
         return Load(helper, Write(name, bytes));
     }
 
-    std::filesystem::path m_dir;
+    testenv::TempDeviceRoot m_root;
+    std::filesystem::path m_dir;  // the host folder of the device folder \img
 };

@@ -1,5 +1,6 @@
 // PngSuite: every valid image decodes to its size, interlaced and plain alike; every
-// corrupt x*.png is refused at load.
+// corrupt x*.png ends in no picture, refused at load or, for faults in the image data
+// that the load does not read, at drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,13 @@ void ExpectedSize(const std::string& name, int* w, int* h) {
     if (name.rfind("cds", 0) == 0) *w = *h = 8;
 }
 
+// The suite copied into a device root of its own, where the imaging helper reads.
+std::filesystem::path CopyInto(const testenv::TempDeviceRoot& root, const std::filesystem::path& dir) {
+    std::filesystem::path to = root.Host("pngsuite/x").parent_path();
+    for (const auto& p : PngFiles(dir)) std::filesystem::copy_file(p, to / p.filename());
+    return to;
+}
+
 int Load(ImagingHelper& image, const std::filesystem::path& p) {
     std::u16string text = testimg::PathText(p);
     return image.LoadImageW(text.c_str(), true, true, true);
@@ -39,12 +47,19 @@ int Load(ImagingHelper& image, const std::filesystem::path& p) {
 
 TEST(PngSuite, ValidImagesDecodeToTheirSizeAndCorruptOnesAreRefused) {
     LUMENFRAME_REQUIRE_TESTDATA(dir, "pngsuite");
+    testenv::TempDeviceRoot root;
+    dir = CopyInto(root, dir);
     int valid = 0, corrupt = 0;
     for (const auto& p : PngFiles(dir)) {
         const std::string name = p.filename().string();
         ImagingHelper image;
         if (name[0] == 'x') {
-            EXPECT_EQ(Load(image, p), 0) << name;
+            if (Load(image, p) == 1) {
+                Surface thumb(10, 10);
+                RECT r = {0, 0, 10, 10};
+                EXPECT_EQ(image.Draw(&thumb, &r, true, true), 0) << name;
+                EXPECT_EQ(image.GetDC(), nullptr) << name;
+            }
             ++corrupt;
             continue;
         }
@@ -69,6 +84,8 @@ TEST(PngSuite, ValidImagesDecodeToTheirSizeAndCorruptOnesAreRefused) {
 // Adam7-interlaced files hold the same pixels as their plain twins.
 TEST(PngSuite, InterlacedImagesMatchTheirPlainTwins) {
     LUMENFRAME_REQUIRE_TESTDATA(dir, "pngsuite");
+    testenv::TempDeviceRoot root;
+    dir = CopyInto(root, dir);
     int pairs = 0;
     for (const auto& p : PngFiles(dir)) {
         std::string name = p.filename().string();
@@ -94,6 +111,8 @@ TEST(PngSuite, InterlacedImagesMatchTheirPlainTwins) {
 // Transparency: tRNS and alpha channels leave transparent pixels, opaque types none.
 TEST(PngSuite, TransparencyIsKept) {
     LUMENFRAME_REQUIRE_TESTDATA(dir, "pngsuite");
+    testenv::TempDeviceRoot root;
+    dir = CopyInto(root, dir);
     const struct {
         const char* file;
         bool anyTransparent;

@@ -1,11 +1,15 @@
 #include "tests/imaging/test_images.h"
 
+#include "emulator/device/device_root.h"
+
 #include <gif_lib.h>
 #include <png.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -75,6 +79,7 @@ Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& o) {
     jpeg_set_defaults(&c);
     if (o.cmyk) jpeg_set_colorspace(&c, JCS_YCCK);
     jpeg_set_quality(&c, o.quality, TRUE);
+    if (o.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
     c.write_JFIF_header = FALSE;
     if (o.progressive) jpeg_simple_progression(&c);
     if (o.arithmetic) c.arith_code = TRUE;
@@ -301,6 +306,12 @@ Bytes ReadFile(const std::filesystem::path& path) {
 
 std::u16string PathText(const std::filesystem::path& path) {
     std::string s = path.string();
+    std::optional<std::string> root = emu::DeviceRoot();
+    if (root && s.size() > root->size() && s.compare(0, root->size(), *root) == 0 &&
+        s[root->size()] == '/') {
+        s.erase(0, root->size());
+        std::replace(s.begin(), s.end(), '/', '\\');
+    }
     return std::u16string(s.begin(), s.end());  // test paths are ASCII
 }
 

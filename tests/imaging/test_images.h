@@ -23,6 +23,7 @@ struct JpegOptions {
     bool arithmetic = false;
     bool grey = false;
     bool cmyk = false;      // Adobe-style inverted CMYK
+    bool fullChroma = false;  // 4:4:4 instead of libjpeg's 4:2:0
     Bytes thumbnail;        // a JPEG put in the EXIF block's IFD1
 };
 
@@ -40,7 +41,8 @@ Bytes MakeWebP(int w, int h, const PixelFn& pixel, bool lossless);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
 
-// The host path as the UTF-16 text LoadImageW takes.
+// The device path ("\\img\\a.png") of a host path inside the current device root, as
+// the UTF-16 text LoadImageW takes; any other path is given as it is.
 std::u16string PathText(const std::filesystem::path& path);
 
 // The CRC-32 of PNG chunks.

@@ -123,7 +123,9 @@ TEST(ScreenProtocol, BadClientsAreDisconnectedWhileARealAppIsServedOn) {
     int taps = 0;
     for (const Case& c : cases) {
         RawClient raw(phone.Root().string());
-        if (c.greet) ASSERT_TRUE(raw.Greet()) << c.what;
+        if (c.greet) {
+            ASSERT_TRUE(raw.Greet()) << c.what;
+        }
         raw.SendBytes(c.bytes);
         EXPECT_TRUE(raw.Closed()) << c.what;
         // The real app is still served.

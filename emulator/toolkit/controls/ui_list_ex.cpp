@@ -277,12 +277,14 @@ void UiListEx::PaintWin(HDC hdcDst, RECT* prcWin) {
         if (imageBox) {
             RECT box = emu::MakeRect(left + a.imageX, rowTop + a.imageY, a.imageWidth, a.imageHeight);
             ImagingHelper* img = row.m_pImage;
+            // A picture that cannot be drawn (its data is found broken only now) shows as
+            // a row without one.
+            bool drawn = false;
             if (img && img->GetImageWidth() > 0 && img->GetImageHeight() > 0) {
                 RECT fit = emu::FitRect(box, img->GetImageWidth(), img->GetImageHeight());
-                img->Draw(hdcDst, &fit, true, true);
-            } else {
-                emu::DrawPicturePlaceholder(s, box);
+                drawn = img->Draw(hdcDst, &fit, true, true) != 0;
             }
+            if (!drawn) emu::DrawPicturePlaceholder(s, box);
         }
         RECT t1 = TextBox(a, imageBox, a.textFirstX, a.textFirstY, a.textFirstWidth, a.textFirstHeight, left, rowTop, right);
         RECT t2 = TextBox(a, imageBox, a.textSecondX, a.textSecondY, a.textSecondWidth, a.textSecondHeight, left, rowTop,

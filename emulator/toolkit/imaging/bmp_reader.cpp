@@ -156,6 +156,10 @@ private:
 }  // namespace
 
 bool ParseBmpHeader(const uint8_t* data, size_t size, BmpHeader* h) {
+    return ParseBmpHeader(data, size, size, h);
+}
+
+bool ParseBmpHeader(const uint8_t* data, size_t size, uint64_t fileSize, BmpHeader* h) {
     *h = BmpHeader();
     if (!data || size < 26 || data[0] != 'B' || data[1] != 'M') return false;
     const size_t dataOffset = Le32(data + 10);
@@ -229,10 +233,10 @@ bool ParseBmpHeader(const uint8_t* data, size_t size, BmpHeader* h) {
         if (room == 0) return false;
         if (static_cast<size_t>(h->paletteCount) > room) h->paletteCount = static_cast<int>(room);
     }
-    if (dataOffset >= size) return false;
+    if (dataOffset >= fileSize) return false;
     if (compression == 0 || compression == 3 || compression == 6) {
-        const size_t need = RowBytes(static_cast<int>(width), bpp) * static_cast<size_t>(height);
-        if (need > size - dataOffset) return false;
+        const uint64_t need = RowBytes(static_cast<int>(width), bpp) * static_cast<uint64_t>(height);
+        if (need > fileSize - dataOffset) return false;
     }
     h->width = static_cast<int>(width);
     h->height = static_cast<int>(height);
@@ -244,7 +248,9 @@ bool ParseBmpHeader(const uint8_t* data, size_t size, BmpHeader* h) {
 
 bool DecodeBmp(const uint8_t* data, size_t size, Surface* out) {
     BmpHeader h;
-    if (!ParseBmpHeader(data, size, &h) || !out->Resize(h.width, h.height)) return false;
+    if (!ParseBmpHeader(data, size, &h) || !FullImageAllowed(h.width, h.height) ||
+        !out->Resize(h.width, h.height))
+        return false;
     Decoder decoder(data, size, h, out);
     if (!decoder.Run()) {
         out->Resize(0, 0);

@@ -25,9 +25,12 @@ struct BmpHeader {
 // Checks the headers, the palette and (uncompressed) the pixel data against the file's
 // size. False when refused.
 bool ParseBmpHeader(const uint8_t* data, size_t size, BmpHeader* header);
+// The same on the file's first `size` bytes, with the pixel data checked against fileSize.
+bool ParseBmpHeader(const uint8_t* data, size_t size, uint64_t fileSize, BmpHeader* header);
 
 // Decodes the whole bitmap into out (premultiplied ARGB, its own size). False when the
-// file is refused or the RLE data is broken; out is then empty.
+// file is refused, its pixels exceed the decode budget or the RLE data is broken; out is
+// then empty.
 bool DecodeBmp(const uint8_t* data, size_t size, Surface* out);
 
 }  // namespace emu

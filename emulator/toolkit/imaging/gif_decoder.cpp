@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "emulator/toolkit/imaging/decoders.h"
@@ -11,18 +13,15 @@
 namespace emu {
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
 int ReadBytes(GifFileType* gif, GifByteType* out, int n) {
-    Reader* r = static_cast<Reader*>(gif->UserData);
-    size_t take = std::min(static_cast<size_t>(n < 0 ? 0 : n), r->size - r->at);
-    std::memcpy(out, r->data + r->at, take);
-    r->at += take;
-    return static_cast<int>(take);
+    auto* r = static_cast<SequentialReader*>(gif->UserData);
+    size_t got = 0, want = static_cast<size_t>(n < 0 ? 0 : n);
+    while (got < want) {
+        size_t k = r->ReadSome(out + got, want - got);
+        if (k == 0) break;
+        got += k;
+    }
+    return static_cast<int>(got);
 }
 
 bool DecodeFirstFrame(GifFileType* gif, Surface* out) {
@@ -54,8 +53,17 @@ bool DecodeFirstFrame(GifFileType* gif, Surface* out) {
         canvasH = d.Top + d.Height;
     }
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    if (!map || !PixelCountAllowed(canvasW, canvasH) || !out->Resize(canvasW, canvasH))
+    if (!map || !FullImageAllowed(canvasW, canvasH) || !out->Resize(canvasW, canvasH))
         return false;
+    // The frame is clipped to the screen before any pixel is walked: rows below the screen
+    // are never decoded. Rows are decoded at their full declared width (LZW runs row after
+    // row), so the rows walked are bounded too; an interlaced frame that reaches below the
+    // screen is walked whole, as its later passes follow the hidden rows.
+    const int visibleRows = std::max(0, std::min(d.Height, canvasH - d.Top));
+    if (visibleRows == 0 || d.Left >= canvasW) return true;
+    const bool whole = d.Interlace && visibleRows < d.Height;
+    const int64_t walked = static_cast<int64_t>(d.Width) * (whole ? d.Height : visibleRows);
+    if (walked > kDecodeBudgetBytes / 4) return false;
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
         const GifColorType c = i < map->ColorCount ? map->Colors[i] : GifColorType{0, 0, 0};
@@ -79,7 +87,7 @@ bool DecodeFirstFrame(GifFileType* gif, Surface* out) {
                 store(y);
             }
     } else {
-        for (int y = 0; y < d.Height; ++y) {
+        for (int y = 0; y < visibleRows; ++y) {
             if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return false;
             store(y);
         }
@@ -89,12 +97,19 @@ bool DecodeFirstFrame(GifFileType* gif, Surface* out) {
 
 }  // namespace
 
-bool DecodeGif(const uint8_t* data, size_t size, Surface* out) {
-    Reader reader = {data, size, 0};
+bool DecodeGif(ByteSource& source, Surface* out, std::string* message) {
+    auto reader = std::make_unique<SequentialReader>(source);
     int error = 0;
-    GifFileType* gif = DGifOpen(&reader, ReadBytes, &error);
-    if (!gif) return false;
+    GifFileType* gif = DGifOpen(reader.get(), ReadBytes, &error);
+    if (!gif) {
+        if (message) *message = GifErrorString(error) ? GifErrorString(error) : "giflib error";
+        return false;
+    }
     bool ok = DecodeFirstFrame(gif, out);
+    if (!ok && message) {
+        const char* text = GifErrorString(gif->Error);
+        *message = text ? text : "refused";
+    }
     DGifCloseFile(gif, &error);
     if (!ok) out->Resize(0, 0);
     return ok;

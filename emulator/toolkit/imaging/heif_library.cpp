@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
+
+#include "emulator/toolkit/imaging/image_limits.h"
+
 namespace emu {
 namespace {
 
@@ -20,8 +24,9 @@ const HeifLibrary* Load() {
         Bind(lib, "heif_have_decoder_for_format", &h.have_decoder_for_format) &&
         Bind(lib, "heif_context_alloc", &h.context_alloc) &&
         Bind(lib, "heif_context_free", &h.context_free) &&
-        Bind(lib, "heif_context_read_from_memory_without_copy",
-             &h.context_read_from_memory_without_copy) &&
+        Bind(lib, "heif_context_read_from_reader", &h.context_read_from_reader) &&
+        Bind(lib, "heif_context_set_maximum_image_size_limit",
+             &h.context_set_maximum_image_size_limit) &&
         Bind(lib, "heif_context_get_primary_image_handle", &h.context_get_primary_image_handle) &&
         Bind(lib, "heif_image_handle_get_width", &h.image_handle_get_width) &&
         Bind(lib, "heif_image_handle_get_height", &h.image_handle_get_height) &&
@@ -39,6 +44,44 @@ const HeifLibrary* Load() {
 }
 
 }  // namespace
+
+const heif_reader HeifSourceReader::kReader = {
+    1,
+    [](void* u) -> int64_t { return static_cast<HeifSourceReader*>(u)->position; },
+    [](void* data, size_t size, void* u) -> int {
+        auto* r = static_cast<HeifSourceReader*>(u);
+        if (r->position < 0 || !r->source.ReadExact(static_cast<uint64_t>(r->position), data, size))
+            return 1;
+        r->position += static_cast<int64_t>(size);
+        return 0;
+    },
+    [](int64_t position, void* u) -> int {
+        auto* r = static_cast<HeifSourceReader*>(u);
+        if (position < 0 || static_cast<uint64_t>(position) > r->source.Size()) return 1;
+        r->position = position;
+        return 0;
+    },
+    [](int64_t target, void* u) -> heif_reader_grow_status {
+        auto* r = static_cast<HeifSourceReader*>(u);
+        return target >= 0 && static_cast<uint64_t>(target) <= r->source.Size()
+                   ? heif_reader_grow_status_size_reached
+                   : heif_reader_grow_status_size_beyond_eof;
+    },
+};
+
+heif_context* OpenHeif(const HeifLibrary& heif, HeifSourceReader* reader) {
+    heif_context* ctx = heif.context_alloc();
+    if (!ctx) return nullptr;
+    // libheif's limit is a square side: the image it decodes must fit the budget.
+    heif.context_set_maximum_image_size_limit(
+        ctx, static_cast<int>(std::sqrt(static_cast<double>(kDecodeBudgetBytes / 4))));
+    if (heif.context_read_from_reader(ctx, &HeifSourceReader::kReader, reader, nullptr).code !=
+        heif_error_Ok) {
+        heif.context_free(ctx);
+        return nullptr;
+    }
+    return ctx;
+}
 
 const HeifLibrary* Heif() {
     static const HeifLibrary* library = Load();

@@ -4,6 +4,10 @@
 
 #include <libheif/heif.h>
 
+#include <cstdint>
+
+#include "emulator/toolkit/imaging/byte_source.h"
+
 namespace emu {
 
 struct HeifLibrary {
@@ -11,7 +15,8 @@ struct HeifLibrary {
     decltype(&heif_have_decoder_for_format) have_decoder_for_format;
     decltype(&heif_context_alloc) context_alloc;
     decltype(&heif_context_free) context_free;
-    decltype(&heif_context_read_from_memory_without_copy) context_read_from_memory_without_copy;
+    decltype(&heif_context_read_from_reader) context_read_from_reader;
+    decltype(&heif_context_set_maximum_image_size_limit) context_set_maximum_image_size_limit;
     decltype(&heif_context_get_primary_image_handle) context_get_primary_image_handle;
     decltype(&heif_image_handle_get_width) image_handle_get_width;
     decltype(&heif_image_handle_get_height) image_handle_get_height;
@@ -25,6 +30,17 @@ struct HeifLibrary {
     decltype(&heif_image_get_plane_readonly) image_get_plane_readonly;
     decltype(&heif_image_release) image_release;
 };
+
+// Feeds libheif from a source, so that it reads only the boxes it needs.
+struct HeifSourceReader {
+    explicit HeifSourceReader(ByteSource& s) : source(s) {}
+    ByteSource& source;
+    int64_t position = 0;
+    static const heif_reader kReader;
+};
+
+// A context reading from the source, limited to the decode budget; null on failure.
+heif_context* OpenHeif(const HeifLibrary& heif, HeifSourceReader* reader);
 
 // The library, loaded once (thread-safe); null when it is not installed or incomplete.
 const HeifLibrary* Heif();

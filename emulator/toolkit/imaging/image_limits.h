@@ -17,4 +17,15 @@ inline bool PixelCountAllowed(int64_t width, int64_t height) {
     return width * height <= kMaxPixels;
 }
 
+// What one decode may hold: the full-size pixels it cannot avoid (formats that do not
+// scale while decoding, a full-size request) and, separately, a library's own working
+// memory (libjpeg's coefficient buffers of a progressive file, libpng's chunks, libheif's
+// image). 80 MiB holds a 20-Mpixel picture at full size; a bomb over it is refused.
+constexpr int64_t kDecodeBudgetBytes = 80LL * 1024 * 1024;
+
+// True when a full-size width x height ARGB image fits the decode budget.
+inline bool FullImageAllowed(int64_t width, int64_t height) {
+    return PixelCountAllowed(width, height) && width * height * 4 <= kDecodeBudgetBytes;
+}
+
 }  // namespace emu

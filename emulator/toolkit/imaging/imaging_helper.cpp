@@ -7,6 +7,7 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
+#include "emulator/toolkit/imaging/decode_cache.h"
 #include "emulator/toolkit/imaging/decoders.h"
 #include "emulator/toolkit/imaging/imaging_helper_impl.h"
 #include "emulator/toolkit/imaging/resampler.h"
@@ -16,24 +17,27 @@ namespace {
 constexpr int64_t kMaxDrawSide = 1 << 20;
 constexpr int64_t kMaxKeptPixels = 4 * 1024 * 1024;
 
-std::optional<std::string> ResolvePath(LPCWSTR path) {
-    std::u16string_view text = emu::TextOf(path);
-    if (text.empty()) return std::nullopt;
-    if (text[0] == u'/') return emu::ToUtf8(text);
-    return emu::HostPathOf(text);
+// A probe of an unchanged file is answered from what the last one found; refusals are not
+// kept (they are rare, and cheap to find again).
+bool Probe(std::u16string_view path, emu::BoundedFileReader& file, emu::ImageInfo* info) {
+    emu::DecodeCache& cache = emu::DecodeCache::Instance();
+    const std::u16string key(path);
+    if (cache.FindProbe(key, file.Stamp(), info)) return true;
+    if (!emu::ProbeImage(file, info)) return false;
+    cache.KeepProbe(key, file.Stamp(), *info);
+    return true;
 }
 
 }  // namespace
 
 int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumbnails) {
     Unload();
-    std::optional<std::string> host = ResolvePath(path);
-    if (!host) return 0;
-    emu::MappedFile file;
-    if (!file.Open(*host) || !emu::ProbeImage(file.Data(), file.Size(), &m_info))
-        return 0;
+    std::u16string_view text = emu::TextOf(path);
+    if (text.empty()) return 0;
+    emu::BoundedFileReader file;
+    if (!file.Open(text) || !Probe(text, file, &m_info)) return 0;
     if (!orient) m_info.orientation = 1;
-    m_hostPath = *host;
+    m_path = text;
     m_stamp = file.Stamp();
     m_orient = orient;
     m_thumbnails = thumbnails;
@@ -48,7 +52,7 @@ int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumb
 
 void ImagingHelperImpl::Unload() {
     m_loaded = false;
-    m_hostPath.clear();
+    m_path.clear();
     m_stamp = emu::FileStamp();
     m_info = emu::ImageInfo();
     m_width = m_height = 0;
@@ -56,12 +60,12 @@ void ImagingHelperImpl::Unload() {
     m_kept.Resize(0, 0);
 }
 
-bool ImagingHelperImpl::MapCurrent(emu::MappedFile* file) {
-    if (!file->Open(m_hostPath)) return false;
+bool ImagingHelperImpl::OpenCurrent(emu::BoundedFileReader* file) {
+    if (!file->Open(m_path)) return false;
     if (file->Stamp() == m_stamp) return true;
     // Changed since the load: decoded as it now is.
     emu::ImageInfo info;
-    if (!emu::ProbeImage(file->Data(), file->Size(), &info)) return false;
+    if (!Probe(m_path, *file, &info)) return false;
     if (!m_orient) info.orientation = 1;
     m_info = info;
     m_stamp = file->Stamp();
@@ -69,19 +73,31 @@ bool ImagingHelperImpl::MapCurrent(emu::MappedFile* file) {
     return true;
 }
 
-bool ImagingHelperImpl::DecodeCovering(const emu::MappedFile& file, int tw, int th,
-                                       bool allowThumbnail, Surface* out) {
+std::shared_ptr<const Surface> ImagingHelperImpl::Decoded(emu::BoundedFileReader& file, int tw,
+                                                          int th, bool allowThumbnail) {
+    m_lastError.clear();
     const emu::ImageInfo& i = m_info;
+    bool thumbnail = false;
     if (allowThumbnail && tw > 0 && th > 0 && i.thumbnailLength > 0 &&
         i.thumbnailWidth >= tw && i.thumbnailHeight >= th) {
         // Same proportions within one thumbnail pixel, else it is cropped or letterboxed.
         const int64_t cross = static_cast<int64_t>(i.thumbnailWidth) * i.height -
                               static_cast<int64_t>(i.thumbnailHeight) * i.width;
-        if (std::llabs(cross) <= std::max(i.width, i.height) &&
-            emu::DecodeJpeg(file.Data() + i.thumbnailOffset, i.thumbnailLength, tw, th, out))
-            return true;
+        thumbnail = std::llabs(cross) <= std::max(i.width, i.height);
     }
-    return emu::DecodeImage(file.Data(), file.Size(), i, tw, th, out);
+    emu::DecodeCache& cache = emu::DecodeCache::Instance();
+    const emu::DecodeKey key{m_path, file.Stamp(), tw, th, thumbnail};
+    if (std::shared_ptr<const Surface> kept = cache.Find(key)) return kept;
+    auto out = std::make_shared<Surface>();
+    bool ok = false;
+    if (thumbnail) {
+        emu::SliceSource bytes(file, i.thumbnailOffset, i.thumbnailLength);
+        ok = emu::DecodeJpeg(bytes, tw, th, out.get(), &m_lastError);
+    }
+    if (!ok) ok = emu::DecodeImage(file, i, tw, th, out.get(), &m_lastError);
+    if (!ok) return nullptr;
+    cache.Keep(key, out);
+    return out;
 }
 
 int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
@@ -95,24 +111,24 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
 
     emu::FileStamp now;
     if (!m_kept.IsEmpty() && m_kept.Width() == dw && m_kept.Height() == dh &&
-        emu::MappedFile::StampOf(m_hostPath, &now) && now == m_keptStamp) {
+        emu::BoundedFileReader::StampOf(m_path, &now) && now == m_keptStamp) {
         int drawn = emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
         if (!keep) m_kept.Resize(0, 0);
         return drawn;
     }
     m_kept.Resize(0, 0);
 
-    Surface decoded;
+    std::shared_ptr<const Surface> decoded;
     {
-        emu::MappedFile file;
-        if (!MapCurrent(&file)) return 0;
+        emu::BoundedFileReader file;
+        if (!OpenCurrent(&file)) return 0;
         const bool swap = m_info.orientation >= 5;
-        if (!DecodeCovering(file, swap ? dh : dw, swap ? dw : dh, m_thumbnails, &decoded))
-            return 0;
-    }  // the compressed bytes are released before resampling
-    if (!keep) return emu::DrawScaled(*hdc, *rect, decoded, m_info.orientation, blend) ? 1 : 0;
+        decoded = Decoded(file, swap ? dh : dw, swap ? dw : dh, m_thumbnails);
+        if (!decoded) return 0;
+    }  // the file is closed before resampling
+    if (!keep) return emu::DrawScaled(*hdc, *rect, *decoded, m_info.orientation, blend) ? 1 : 0;
     if (!m_kept.Resize(dw, dh) ||
-        !emu::DrawScaled(m_kept, {0, 0, dw, dh}, decoded, m_info.orientation, false))
+        !emu::DrawScaled(m_kept, {0, 0, dw, dh}, *decoded, m_info.orientation, false))
         return 0;
     m_keptStamp = m_stamp;
     return emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
@@ -121,19 +137,20 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
 Surface* ImagingHelperImpl::FullSurface() {
     if (!m_loaded) return nullptr;
     if (m_full) return m_full.get();
-    Surface decoded;
+    std::shared_ptr<const Surface> decoded;
     {
-        emu::MappedFile file;
-        if (!MapCurrent(&file) || !DecodeCovering(file, 0, 0, false, &decoded)) return nullptr;
+        emu::BoundedFileReader file;
+        if (!OpenCurrent(&file) || !(decoded = Decoded(file, 0, 0, false))) return nullptr;
     }
+    // A copy: the caller draws on it, and the kept pixels stay clean for the next load.
     auto full = std::make_unique<Surface>();
     if (m_info.orientation == 1) {
-        *full = std::move(decoded);
+        if (!emu::CopySurface(*decoded, full.get())) return nullptr;
     } else {
         int uw, uh;
-        emu::UprightSize(m_info.orientation, decoded.Width(), decoded.Height(), &uw, &uh);
+        emu::UprightSize(m_info.orientation, decoded->Width(), decoded->Height(), &uw, &uh);
         if (!full->Resize(uw, uh) ||
-            !emu::DrawScaled(*full, {0, 0, uw, uh}, decoded, m_info.orientation, false))
+            !emu::DrawScaled(*full, {0, 0, uw, uh}, *decoded, m_info.orientation, false))
             return nullptr;
     }
     // The decoder's size is the truth (a file may lie in its headers about nothing else).

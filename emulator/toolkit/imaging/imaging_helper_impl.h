@@ -17,15 +17,16 @@
 //               (a list repainting its thumbnails) decodes nothing; false: nothing
 //               decoded outlives the call.
 // No flag changes the scaling quality: area averaging when shrinking, bilinear when
-// enlarging. A path is a device path ("\Disk\photo\a.jpg"); a host path starting with
-// '/' is taken as it is (the emulator's own callers, tests).
+// enlarging. Every path is a device path ("\Disk\photo\a.jpg", "/Disk/photo/a.jpg"),
+// opened through the device layer, which refuses anything but a regular file inside the
+// root.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "emulator/toolkit/imaging/image_probe.h"
-#include "emulator/toolkit/imaging/mapped_file.h"
+#include "emulator/toolkit/imaging/bounded_file_reader.h"
 #include "platform/toolkit/surface.h"
 #include "platform/types.h"
 
@@ -39,15 +40,18 @@ public:
     Surface* FullSurface();
 
 private:
-    // Maps the file and, when it changed since it was probed, probes it again. False when
+    // Opens the file and, when it changed since it was probed, probes it again. False when
     // it no longer opens or no longer passes the checks.
-    bool MapCurrent(emu::MappedFile* file);
-    // Decodes covering a stored-orientation target (0 x 0: full size).
-    bool DecodeCovering(const emu::MappedFile& file, int tw, int th, bool allowThumbnail,
-                        Surface* out);
+    bool OpenCurrent(emu::BoundedFileReader* file);
+    // The picture decoded covering a stored-orientation target (0 x 0: full size), from
+    // the process's decode cache while the file is unchanged; null when it cannot be
+    // decoded. Read only: shared with the cache.
+    std::shared_ptr<const Surface> Decoded(emu::BoundedFileReader& file, int tw, int th,
+                                           bool allowThumbnail);
 
     bool m_loaded = false;
-    std::string m_hostPath;
+    std::u16string m_path;
+    std::string m_lastError;  // the decoder's message of the last failed decode
     emu::FileStamp m_stamp;
     emu::ImageInfo m_info;
     bool m_orient = true;

@@ -1,13 +1,17 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "emulator/toolkit/imaging/decoders.h"
 #include "emulator/toolkit/imaging/image_limits.h"
+#include "emulator/toolkit/imaging/jpeg_scan_filter.h"
 #include "platform/toolkit/surface.h"
 // After the platform's types: jpeglib defines TRUE and FALSE as macros.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace emu {
 namespace {
@@ -15,17 +19,72 @@ namespace {
 struct ErrorHandler {
     jpeg_error_mgr mgr;
     jmp_buf jump;
+    std::string* message;
 };
 
+void Keep(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorHandler*>(cinfo->err);
+    if (!err->message) return;
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    *err->message = text;
+}
+
 [[noreturn]] void OnError(j_common_ptr cinfo) {
+    Keep(cinfo);
     longjmp(reinterpret_cast<ErrorHandler*>(cinfo->err)->jump, 1);
 }
 
 // A warning (level -1) means damaged data, such as a premature end of a scan: the image
 // would show grey bands, so it counts as a failure. Trace messages are ignored.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) longjmp(reinterpret_cast<ErrorHandler*>(cinfo->err)->jump, 1);
+    if (level >= 0) return;
+    Keep(cinfo);
+    longjmp(reinterpret_cast<ErrorHandler*>(cinfo->err)->jump, 1);
 }
+
+// libjpeg reads the source through this buffer, one bounded piece at a time.
+struct SourceManager {
+    jpeg_source_mgr pub;
+    ByteSource* source;
+    uint64_t next;
+    JOCTET buffer[64 * 1024];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
+    size_t n = src->source->ReadAt(src->next, src->buffer, sizeof src->buffer);
+    if (n == 0) {
+        // A file cut short: libjpeg's warning (a failure here), then a fake end marker.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else {
+        src->next += n;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
+    if (count <= 0) return;
+    const size_t n = static_cast<size_t>(count);
+    if (n <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += n;
+        src->pub.bytes_in_buffer -= n;
+        return;
+    }
+    // Stepped over without reading.
+    src->next += n - src->pub.bytes_in_buffer;
+    src->pub.bytes_in_buffer = 0;
+}
+
+void TermSource(j_decompress_ptr) {}
 
 // The smallest DCT scale n/8 whose output still covers the target.
 unsigned ScaleFor(unsigned w, unsigned h, int tw, int th) {
@@ -45,18 +104,32 @@ inline uint32_t CmykToArgb(const uint8_t* p, bool inverted) {
 }
 
 // Kept free of locals that change after setjmp.
-bool Decode(jpeg_decompress_struct* cinfo, ErrorHandler* err, const uint8_t* data, size_t size,
-            int tw, int th, Surface* out, std::vector<uint8_t>* row) {
+bool Decode(jpeg_decompress_struct* cinfo, ErrorHandler* err, SourceManager* src, int tw,
+            int th, bool smoothing, Surface* out, std::vector<uint8_t>* row) {
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(cinfo);
-    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    // Beyond this, libjpeg would need a backing store, which it has not: it fails.
+    cinfo->mem->max_memory_to_use = kDecodeBudgetBytes;
+    src->pub.init_source = InitSource;
+    src->pub.fill_input_buffer = FillInput;
+    src->pub.skip_input_data = SkipInput;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = TermSource;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    cinfo->src = &src->pub;
     jpeg_read_header(cinfo, TRUE);
     if (!PixelCountAllowed(cinfo->image_width, cinfo->image_height)) return false;
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     cinfo->scale_num = ScaleFor(cinfo->image_width, cinfo->image_height, tw, th);
     cinfo->scale_denom = 8;
+    cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;
     jpeg_calc_output_dimensions(cinfo);
+    if (!FullImageAllowed(cinfo->output_width, cinfo->output_height)) {
+        if (err->message) *err->message = "over the decode budget";
+        return false;
+    }
     if (!out->Resize(cinfo->output_width, cinfo->output_height)) return false;
     jpeg_start_decompress(cinfo);
     if (cmyk) row->resize(static_cast<size_t>(cinfo->output_width) * 4);
@@ -72,19 +145,39 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorHandler* err, const uint8_t* dat
     return true;
 }
 
-}  // namespace
-
-bool DecodeJpeg(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out) {
+bool DecodeJpegWith(ByteSource& source, int targetW, int targetH, bool smoothing, Surface* out,
+                    std::string* error) {
     jpeg_decompress_struct cinfo = {};
     ErrorHandler err = {};
+    err.message = error;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = OnError;
     err.mgr.emit_message = OnMessage;
+    auto src = std::make_unique<SourceManager>();
+    src->source = &source;
+    src->next = 0;
     std::vector<uint8_t> row;
-    bool ok = Decode(&cinfo, &err, data, size, targetW, targetH, out, &row);
+    bool ok = Decode(&cinfo, &err, src.get(), targetW, targetH, smoothing, out, &row);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) out->Resize(0, 0);
     return ok;
+}
+
+}  // namespace
+
+bool DecodeJpeg(ByteSource& source, int targetW, int targetH, Surface* out, std::string* error) {
+    ImageInfo info;
+    if (targetW > 0 && targetH > 0 && ProbeJpeg(source, false, &info) && info.progressive &&
+        ScaleFor(info.width, info.height, targetW, targetH) == 1) {
+        std::vector<std::pair<uint64_t, uint64_t>> keep;
+        if (WithoutLumaAcScans(source, &keep)) {
+            RangesSource lean(source, std::move(keep));
+            if (DecodeJpegWith(lean, targetW, targetH, false, out, error)) return true;
+            // Whatever went wrong, the whole stream decides.
+            if (error) error->clear();
+        }
+    }
+    return DecodeJpegWith(source, targetW, targetH, true, out, error);
 }
 
 }  // namespace emu

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "emulator/toolkit/imaging/area_shrinker.h"
@@ -14,17 +16,17 @@
 namespace emu {
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
 void ReadBytes(png_structp png, png_bytep out, png_size_t n) {
-    Reader* r = static_cast<Reader*>(png_get_io_ptr(png));
-    if (n > r->size - r->at) png_error(png, "truncated");
-    std::memcpy(out, r->data + r->at, n);
-    r->at += n;
+    auto* r = static_cast<SequentialReader*>(png_get_io_ptr(png));
+    if (!r->Read(out, n)) png_error(png, "truncated");
+}
+
+// libpng's messages are the decode's, not the terminal's: an error is kept and ends the
+// decode; warnings (ancillary chunks dropped) leave the picture whole and are ignored.
+void OnError(png_structp png, png_const_charp text) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    if (error) *error = text ? text : "libpng error";
+    png_longjmp(png, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}
@@ -41,6 +43,7 @@ bool Decode(png_structp png, png_infop info, int tw, int th, Surface* out, Work*
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, static_cast<png_uint_32>(kMaxDimension),
                         static_cast<png_uint_32>(kMaxDimension));
+    png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(kDecodeBudgetBytes));
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (!PixelCountAllowed(w, h)) return false;
@@ -69,6 +72,8 @@ bool Decode(png_structp png, png_infop info, int tw, int th, Surface* out, Work*
         png_read_end(png, nullptr);
         return work->shrinker.Done();
     }
+    // Held whole at full size: interlaced, or asked for.
+    if (!FullImageAllowed(w, h)) png_error(png, "over the decode budget");
     if (!out->Resize(static_cast<int>(w), static_cast<int>(h))) return false;
     work->rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y) work->rows[y] = reinterpret_cast<png_bytep>(out->Row(y));
@@ -83,16 +88,16 @@ bool Decode(png_structp png, png_infop info, int tw, int th, Surface* out, Work*
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, int targetW, int targetH, Surface* out) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, OnWarning);
+bool DecodePng(ByteSource& source, int targetW, int targetH, Surface* out, std::string* error) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, error, OnError, OnWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    Reader reader = {data, size, 0};
-    png_set_read_fn(png, &reader, ReadBytes);
+    auto reader = std::make_unique<SequentialReader>(source);
+    png_set_read_fn(png, reader.get(), ReadBytes);
     Work work;
     bool ok = Decode(png, info, targetW, targetH, out, &work);
     png_destroy_read_struct(&png, &info, nullptr);
