@@ -339,6 +339,10 @@ void Phone::Loop() {
     uint64_t clockDue = NowMs() + MsToNextMinute();
     while (!m_quit && !g_stopSignal) {
         uint64_t now = NowMs();
+        // A script with no app to wait for starts at once; a command ready to start
+        // begins before the wait below (its first step is due now).
+        if (m_opt.script && !m_scriptStarted && m_opt.app.empty()) m_scriptStarted = true;
+        NextCommand(now);
         fds.clear();
         m_server.AddPollFds(fds);
         size_t modemAt = fds.size();
