@@ -1,6 +1,7 @@
 // The device manager: finding devices by interface GUID or by name.
 #include <cstring>
 
+#include "emulator/device/ascii_case.h"
 #include "emulator/device/handle_table.h"
 #include "emulator/device/switch_gate.h"
 #include "emulator/device/device_controls.h"
@@ -15,10 +16,7 @@ public:
 };
 
 bool SameNameIgnoringCase(const char16_t* a, const char16_t* b) {
-    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
-    for (; *a && *b; ++a, ++b)
-        if (fold(*a) != fold(*b)) return false;
-    return *a == *b;
+    return emu::EqualsIgnoringAsciiCase(std::u16string_view(a), std::u16string_view(b));
 }
 
 void CopyName(WCHAR* to, const char16_t* from) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "emulator/device/ascii_case.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
 
@@ -16,15 +17,6 @@ namespace emu {
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 // The entry of the folder that matches `name` without regard to ASCII case: the exact
 // spelling when it exists, else the first match in byte order, else `name` itself.

@@ -1,5 +1,6 @@
 #include "emulator/device/named_device.h"
 
+#include "emulator/device/ascii_case.h"
 #include "emulator/device/serial_port.h"
 #include "emulator/device/switch_gate.h"
 
@@ -16,15 +17,7 @@ std::unique_ptr<IoObject> OpenNamedDevice(std::u16string_view name, DWORD access
                                           DWORD shareMode) {
     (void)access, (void)shareMode;  // serial ports are exclusive whatever is asked
     if (SerialPort::PortNameOf(name)) return SerialPort::Open(name);
-    std::u16string_view gate = kSwitchGateName;
-    if (name.size() == gate.size()) {
-        bool same = true;
-        for (size_t i = 0; i < name.size(); ++i) {
-            char16_t c = name[i] >= u'a' && name[i] <= u'z' ? char16_t(name[i] - 32) : name[i];
-            same = same && c == gate[i];
-        }
-        if (same) return SwitchGateDevice::Open();
-    }
+    if (EqualsIgnoringAsciiCase(name, kSwitchGateName)) return SwitchGateDevice::Open();
     SetLastError(ERROR_DEV_NOT_EXIST);
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulator/device/device_root.h"
+#include "emulator/device/exec_wrapper.h"
 #include "emulator/device/process_object.h"
 #include "emulator/device/sys_error.h"
 #include "emulator/device/utf_text.h"
@@ -52,6 +53,9 @@ DWORD ProgramError(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return emu::PathErrorFromErrno(errno, host);
     if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
+    // The phone runs only programs of its own format. Checked here, not left to the spawn:
+    // under an exec wrapper the spawn would succeed and the wrapper fail in the child.
+    if (!emu::IsElfFile(host)) return ERROR_BAD_EXE_FORMAT;
     return ERROR_SUCCESS;
 }
 
@@ -87,6 +91,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
 
     std::vector<std::string> args = {*host};
     for (std::string& w : SplitCommandLine(commandLine)) args.push_back(std::move(w));
+    args = emu::WrappedCommand(std::move(args));
     std::vector<std::string> env = ChildEnvironment(*root);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -105,7 +110,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, host->c_str(), nullptr, &attr, argv.data(), envp.data());
+    int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         emu::SetLastErrorFromErrno(rc);

@@ -3,15 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emulator/device/ascii_case.h"
+
 namespace emu {
 namespace {
 
-std::string Fold(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
+std::string Fold(std::string_view text) { return FoldAscii(text); }
 
 bool IsRoot(const std::string& folded) {
     return folded.find('\\') == std::string::npos && !folded.empty();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "emulator/device/ascii_case.h"
 #include "emulator/device/device_controls.h"
 #include "emulator/device/sys_error.h"
 
@@ -28,9 +29,7 @@ int MsSince(std::chrono::steady_clock::time_point start) {
 
 std::optional<std::string> SerialPort::PortNameOf(std::u16string_view name) {
     if (name.size() < 5 || name.back() != u':') return std::nullopt;
-    auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
-    if (upper(name[0]) != u'C' || upper(name[1]) != u'O' || upper(name[2]) != u'M')
-        return std::nullopt;
+    if (!EqualsIgnoringAsciiCase(name.substr(0, 3), u"COM")) return std::nullopt;
     std::string port = "COM";
     for (size_t i = 3; i + 1 < name.size(); ++i) {
         if (name[i] < u'0' || name[i] > u'9') return std::nullopt;

@@ -12,6 +12,7 @@ namespace emu {
 namespace {
 
 // Far past any data a file here holds; locks there never touch the bytes read or written.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 constexpr off_t kBase = static_cast<off_t>(1) << 62;
 constexpr off_t kHasRead = kBase + 0;
 constexpr off_t kHasWrite = kBase + 1;

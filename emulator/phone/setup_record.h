@@ -17,7 +17,6 @@ public:
     std::string Get(const std::string& key) const;
     void Set(const std::string& key, const std::string& value);
     void Erase(const std::string& key);
-    bool Changed() const { return m_changed; }
 
     // Writes the record when it changed. False when it cannot be written.
     bool Save();

@@ -30,9 +30,6 @@ public:
     // The member's value, or null when absent or not an object.
     const JsonValue* Get(const std::string& key) const;
 
-    // A UTF-8 text as a JSON string literal, quotes included.
-    static std::string Quote(std::string_view utf8);
-
 private:
     friend class JsonParser;
     Type m_type = Type::Null;

@@ -19,9 +19,12 @@
 
 #include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
+#include "emulator/device/exec_wrapper.h"
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/headless_backend.h"
+#if LUMENFRAME_SDL
 #include "emulator/screen/sdl_backend.h"
+#endif
 
 namespace emu {
 namespace {
@@ -149,7 +152,11 @@ bool Phone::Start(std::string* error) {
 
     if (!m_opt.headless) {
         std::string why;
+#if LUMENFRAME_SDL
         m_backend = SdlBackend::Open(&why);
+#else
+        why = "built without SDL2";
+#endif
         if (!m_backend) {
             std::fprintf(stderr, "lumenframe-phone: no display (%s); running headless\n", why.c_str());
             if (!m_opt.script && m_opt.seconds == 0 && m_opt.shotEverySeconds == 0) {
@@ -175,10 +182,11 @@ void Phone::StartApp() {
         setpgid(0, 0);
         // Should the phone be killed outright, its app goes too, even one that is blocked.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<std::string> command = WrappedCommand(m_opt.app);
         std::vector<char*> argv;
-        for (auto& a : m_opt.app) argv.push_back(a.data());
+        for (auto& a : command) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         std::fprintf(stderr, "lumenframe-phone: cannot start %s: %s\n", argv[0], std::strerror(errno));
         _exit(127);
     }

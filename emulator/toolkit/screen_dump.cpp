@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "emulator/device/utf_text.h"
+#include "emulator/screen/protocol/json_text.h"
 #include "emulator/toolkit/mz_wnd_private.h"
 #include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
@@ -30,25 +31,7 @@ std::string Utf8(std::u16string_view text) { return ToUtf8Lossy(text); }
 std::u16string Utf16(std::string_view utf8) { return ToUtf16(utf8); }
 
 void AppendJsonString(std::string& out, std::u16string_view text) {
-    out += '"';
-    for (char c : Utf8(text)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    AppendJsonQuoted(out, Utf8(text));
 }
 
 void AppendJsonRect(std::string& out, const RECT& r) {

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "emulator/device/ascii_case.h"
+
 namespace emu {
 
 bool WindowStack::SameName(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
-        if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
-        if (x != y) return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 StackWindow* WindowStack::Create(std::unique_ptr<StackWindow> window) {

@@ -8,8 +8,26 @@
 #include <string>
 
 #include "emulator/device/device_root.h"
+#include "emulator/device/exec_wrapper.h"
 
 namespace testenv {
+
+// A bound on how long a test waits for its processes, stretched by
+// LUMENFRAME_TEST_TIME_SCALE (a whole number, default 1) for builds whose programs run
+// emulated and start many times slower. Only bounds, never a measure of speed.
+inline int ScaledMs(int ms) {
+    const char* text = std::getenv("LUMENFRAME_TEST_TIME_SCALE");
+    const int scale = text ? std::atoi(text) : 1;
+    return scale > 1 && scale <= 100 ? ms * scale : ms;
+}
+
+// The death-test style for a statement that needs a process where nothing ran before it.
+// "threadsafe" re-runs this program, which a build that needs an exec wrapper cannot do
+// (the kernel refuses its programs); there the test's own process, which CTest starts for
+// this one test, is forked before it has done anything.
+inline const char* FreshProcessDeathTestStyle() {
+    return emu::ExecWrapper().empty() ? "threadsafe" : "fast";
+}
 
 // The external corpora folder (LUMENFRAME_TESTDATA, else the build's default), or an
 // empty path when it does not exist.

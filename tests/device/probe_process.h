@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator/device/exec_wrapper.h"
+
 extern char** environ;
 
 namespace testenv {
@@ -26,10 +28,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<std::string> all = {LUMENFRAME_DEVICE_PROBE};
         all.insert(all.end(), args.begin(), args.end());
+        all = emu::WrappedCommand(std::move(all));
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);

@@ -88,9 +88,12 @@ class Phone:
         env["LUMENFRAME_RANDOM_SEED"] = str(SEED)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        proc = subprocess.run([self.phone, "--device", self.root, "--headless", "--script", script_path,
+        # A foreign-architecture build starts its programs through the wrapper.
+        wrapper = os.environ.get("LUMENFRAME_EXEC_WRAPPER", "").split()
+        proc = subprocess.run([*wrapper, self.phone, "--device", self.root, "--headless", "--script", script_path,
                                *extra_args],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, timeout=timeout)
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                              timeout=timeout * int(os.environ.get("LUMENFRAME_TEST_TIME_SCALE", "1")))
         out = proc.stdout.decode("utf-8", "replace")
         if expect_ok and proc.returncode != 0:
             raise Failure("phone run %s failed (status %d):\n%s\n--- script ---\n%s" %

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "emulator/device/exec_wrapper.h"
 #include "tests/common/test_env.h"
 #include "tests/faults/fault_settings.h"
 
@@ -46,12 +47,12 @@ pid_t StartAgent(std::vector<std::string> args, int* outFd) {
             close(out[0]);
             close(out[1]);
         }
+        args.insert(args.begin(), FAULTS_STORE_AGENT);
+        std::vector<std::string> command = emu::WrappedCommand(std::move(args));
         std::vector<char*> argv;
-        std::string exe = FAULTS_STORE_AGENT;
-        argv.push_back(exe.data());
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : command) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     if (outFd) {

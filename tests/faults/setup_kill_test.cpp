@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "emulator/device/exec_wrapper.h"
 #include "emulator/phone/device_setup.h"
 #include "emulator/toolkit/imaging/decoders.h"
 #include "platform/toolkit/surface.h"
@@ -55,8 +56,13 @@ pid_t StartPhone(const fs::path& root, const fs::path& log) {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("LUMENFRAME_DEVICE_ROOT");
         const std::string script = (root.parent_path() / "quit.txt").string();
-        execl(LUMENFRAME_PHONE_EXE, LUMENFRAME_PHONE_EXE, "--headless", "--no-home", "--device",
-              root.c_str(), "--script", script.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> command = emu::WrappedCommand(
+            {LUMENFRAME_PHONE_EXE, "--headless", "--no-home", "--device", root.string(), "--script",
+             script});
+        std::vector<char*> argv;
+        for (auto& a : command) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;

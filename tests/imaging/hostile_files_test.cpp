@@ -245,7 +245,9 @@ TEST_F(ImagingTest, DecodeBombsAreRefusedWithinTheBudget) {
     };
     for (const auto& c : cases) {
         const std::filesystem::path p = Write(c.name, *c.bytes);
-        if (c.size) ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(c.size)), 0);
+        if (c.size) {
+            ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(c.size)), 0);
+        }
         const long kib = PeakGrowthKiB([&] {
             ImagingHelper image;
             if (Load(image, p) != c.loaded) _exit(1);
@@ -281,7 +283,9 @@ TEST_F(ImagingTest, GifFrameIsClippedToItsScreen) {
         Surface s(1, 1);
         RECT r = {0, 0, 1, 1};
         EXPECT_EQ(image.Draw(&s, &r, false, false), interlaced ? 0 : 1) << interlaced;
-        if (!interlaced) EXPECT_EQ(s.Pixel(0, 0), 0xFF00FF00u);
+        if (!interlaced) {
+            EXPECT_EQ(s.Pixel(0, 0), 0xFF00FF00u);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/test_env.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(Text, ClipsToTheSurfaceClipAndCentresVertically) {
 // Without a font covering Chinese, the first use says what to install, and drawing fails
 // instead of drawing empty boxes. Runs in a fresh process with fontconfig given no fonts.
 TEST(TextDeathTest, MissingFontIsASetupErrorNamingThePackage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, testenv::FreshProcessDeathTestStyle());
     const std::string conf = testing::TempDir() + "/no-fonts.conf";
     FILE* f = std::fopen(conf.c_str(), "w");
     ASSERT_NE(f, nullptr);

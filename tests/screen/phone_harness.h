@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "emulator/device/exec_wrapper.h"
 #include "emulator/screen/client/screen_client.h"
 #include "emulator/screen/json_value.h"
 #include "tests/common/test_env.h"
@@ -53,10 +54,11 @@ public:
             int e = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, 1);
             dup2(e, 2);
+            std::vector<std::string> command = emu::WrappedCommand(argv);
             std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            for (auto& a : command) args.push_back(a.data());
             args.push_back(nullptr);
-            execv(args[0], args.data());
+            execvp(args[0], args.data());
             _exit(127);
         }
         setpgid(m_pid, m_pid);
@@ -74,7 +76,7 @@ public:
     pid_t Pid() const { return m_pid; }
     // The exit status, or -1 when it has not ended within timeoutMs.
     int Wait(int timeoutMs) {
-        uint64_t deadline = NowMs() + uint64_t(timeoutMs);
+        uint64_t deadline = NowMs() + uint64_t(testenv::ScaledMs(timeoutMs));
         int st = 0;
         while (NowMs() < deadline) {
             pid_t r = waitpid(m_pid, &st, WNOHANG);
@@ -109,7 +111,7 @@ public:
             std::string script = (m_root.Path() / "app.sh").string();
             // --app takes one program: a small script passes the arguments on.
             std::ofstream sh(script);
-            sh << "#!/bin/sh\nexec";
+            sh << "#!/bin/sh\nexec $LUMENFRAME_EXEC_WRAPPER";
             for (const auto& a : appArgs) sh << " '" << a << "'";
             sh << "\n";
             sh.close();
@@ -128,7 +130,7 @@ public:
 
     // Connects the automation driver, waiting for the server to listen.
     bool Connect(int timeoutMs = 30000) {
-        uint64_t deadline = NowMs() + uint64_t(timeoutMs);
+        uint64_t deadline = NowMs() + uint64_t(testenv::ScaledMs(timeoutMs));
         while (NowMs() < deadline) {
             std::string error;
             m_driver = emu::ScreenClient::Connect(m_root.Path().string(), &error);
@@ -144,7 +146,7 @@ public:
     // Runs one automation command; the server's message goes to *message.
     bool Command(const std::string& line, std::string* message = nullptr, int timeoutMs = 30000) {
         std::string m;
-        bool ok = m_driver && m_driver->RunCommand(line, &m, timeoutMs);
+        bool ok = m_driver && m_driver->RunCommand(line, &m, testenv::ScaledMs(timeoutMs));
         if (message) *message = m;
         return ok;
     }
@@ -157,7 +159,8 @@ public:
 
     // Waits until some text on screen contains `text`.
     bool WaitFor(const std::string& text, int timeoutMs = 30000) {
-        return Command("waitfor " + text + " " + std::to_string(timeoutMs), nullptr, timeoutMs + 5000);
+        return Command("waitfor " + text + " " + std::to_string(testenv::ScaledMs(timeoutMs)), nullptr,
+                       timeoutMs + 5000);
     }
 
     // Starts another test app on this device.

@@ -29,7 +29,7 @@ ScriptRun RunScript(const testenv::TempDeviceRoot& root, const std::string& text
     std::string script = (root.Path() / "test.script").string();
     std::ofstream(script) << text;
     std::string app = (root.Path() / "app.sh").string();
-    std::ofstream(app) << "#!/bin/sh\nexec '" << SCREEN_TEST_APP << "' Form\n";
+    std::ofstream(app) << "#!/bin/sh\nexec $LUMENFRAME_EXEC_WRAPPER '" << SCREEN_TEST_APP << "' Form\n";
     chmod(app.c_str(), 0755);
     Child phone({LUMENFRAME_PHONE_EXE, "--headless", "--device", root.Path().string(), "--app", app,
                  "--script", script},
@@ -250,7 +250,7 @@ TEST(PhoneStart, SecondsSavesAScreenshotAndPrintsItsPath) {
     for (bool window : {false, true}) {
         testenv::TempDeviceRoot root;
         std::string app = (root.Path() / "app.sh").string();
-        std::ofstream(app) << "#!/bin/sh\nexec '" << SCREEN_TEST_APP << "' Seconds\n";
+        std::ofstream(app) << "#!/bin/sh\nexec $LUMENFRAME_EXEC_WRAPPER '" << SCREEN_TEST_APP << "' Seconds\n";
         chmod(app.c_str(), 0755);
         std::vector<std::string> argv = {LUMENFRAME_PHONE_EXE, "--device", root.Path().string(),
                                          "--app", app, "--seconds", "2"};
@@ -281,8 +281,12 @@ TEST(PhoneStart, SecondsSavesAScreenshotAndPrintsItsPath) {
         EXPECT_EQ(png.substr(1, 3), "PNG");
         // 480 x 720: the phone's screen only, whatever shows beside it.
         EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\xE0\0\0\x02\xD0", 8));
+        // A phone built without SDL2 has no window to open and says so.
         if (window) {
-            EXPECT_EQ(phone.Err().find("no display"), std::string::npos) << phone.Err();
+            const bool headless = phone.Err().find("no display") != std::string::npos;
+            const bool saysWhy = phone.Err().find("built without SDL2") != std::string::npos;
+            EXPECT_EQ(headless, !LUMENFRAME_SDL) << phone.Err();
+            EXPECT_EQ(saysWhy, !LUMENFRAME_SDL) << phone.Err();
         }
     }
 }

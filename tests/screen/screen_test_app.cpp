@@ -18,7 +18,7 @@
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/client/screen_client.h"
-#include "emulator/screen/json_value.h"
+#include "emulator/screen/protocol/json_text.h"
 #include "platform/toolkit/surface.h"
 
 namespace {
@@ -34,7 +34,7 @@ int Taps = 0, Downs = 0, LastX = -1, LastY = -1;
 std::u16string Field;
 
 std::string Controls(const AppWindow& w) {
-    auto q = [](const std::string& s) { return emu::JsonValue::Quote(s); };
+    auto q = [](const std::string& s) { return emu::JsonQuote(s); };
     int width = w.desc.rect.right - w.desc.rect.left;
     char rect[80], button[80];
     std::snprintf(rect, sizeof rect, "[%d, %d, %d, 40]", int(w.desc.rect.left), int(w.desc.rect.top), width);

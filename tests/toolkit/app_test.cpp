@@ -7,6 +7,7 @@
 #include "platform/toolkit/mz_app.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/win_api.h"
+#include "tests/common/test_env.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
 namespace {
@@ -111,7 +112,7 @@ namespace {
 // An application's global window objects are destroyed after main, when the toolkit's
 // own statics may be gone already.
 TEST(AppExit, WindowDestroyedAfterMainEndsCleanly) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, testenv::FreshProcessDeathTestStyle());
     EXPECT_EXIT(
         {
             static CMzWndEx* keep = nullptr;

@@ -1,6 +1,6 @@
 // The virtual operations of UiWin, CMzWnd and CMzApp sit in the platform's slots. On the
 // Itanium C++ ABI a pointer to a virtual member function holds 1 + the byte offset of its
-// vtable slot; a destructor takes two slots (complete and deleting). A first virtual
+// vtable slot (on ARM, the offset itself, with the flag moved to the adjustment); a destructor takes two slots (complete and deleting). A first virtual
 // added by a derived class lands right after the last slot, which pins the count.
 #include <cstddef>
 #include <cstring>
@@ -20,8 +20,15 @@ long Slot(F f) {
     } rep;
     static_assert(sizeof(f) == sizeof(rep));
     std::memcpy(&rep, &f, sizeof rep);
+#if defined(__arm__) || defined(__aarch64__)
+    // The ARM ABI keeps the virtual flag in adj's low bit and the plain offset in ptr,
+    // since code addresses there may be odd (Thumb).
+    if ((rep.adj & 1) == 0) return -1;  // not virtual
+    return static_cast<long>(rep.ptr / static_cast<ptrdiff_t>(sizeof(void*)));
+#else
     if ((rep.ptr & 1) == 0) return -1;  // not virtual
     return static_cast<long>((rep.ptr - 1) / static_cast<ptrdiff_t>(sizeof(void*)));
+#endif
 }
 
 struct AfterUiWin : UiWin {

@@ -52,7 +52,6 @@ public:
     // Whether losing the server ends this process (default true; tools that only drive
     // the phone turn it off).
     void SetEndOnLoss(bool end) { m_endOnLoss = end; }
-    bool IsConnected() const { return !m_lost; }
 
     // Sends one automation command line and waits for its result (up to timeoutMs).
     // True when it succeeded; *message holds the server's message.

@@ -7,58 +7,16 @@
 
 #include <algorithm>
 
+#include "emulator/device/ascii_case.h"
 #include "emulator/device/device_path.h"
+#include "emulator/device/utf_text.h"
 
 namespace emu {
-
-namespace {
-
-char16_t Lower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-std::u16string LowerAscii(std::u16string s) {
-    for (char16_t& c : s) c = Lower(c);
-    return s;
-}
-
-// Host file names are UTF-8; a bad sequence becomes U+FFFD.
-std::u16string FromUtf8(const std::string& in) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < in.size()) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        bool bad = extra < 0 || (extra > 0 && i + extra >= in.size());
-        char32_t cp = extra <= 0 ? c : (c & (0x3F >> extra));
-        for (int k = 1; !bad && k <= extra; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(in[i + k]);
-            if ((cc & 0xC0) != 0x80) bad = true;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (bad) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += extra + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 bool HasPictureExtension(const std::u16string& name) {
     const size_t dot = name.rfind(u'.');
     if (dot == std::u16string::npos) return false;
-    const std::u16string ext = LowerAscii(name.substr(dot + 1));
+    const std::u16string ext = FoldAscii(name.substr(dot + 1));
     static const char16_t* const kExtensions[] = {u"jpg", u"jpeg", u"png", u"gif",
                                                   u"bmp", u"webp", u"heic", u"heif"};
     for (const char16_t* e : kExtensions)
@@ -85,7 +43,9 @@ void ScanFolder(int dir, const std::u16string& prefix, int depth,
         if (name == "." || name == "..") continue;
         struct stat st;
         if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const std::u16string device = prefix + u'\\' + FromUtf8(name);
+        // Decoded as everywhere else on the phone: a byte that is not strict UTF-8 (an
+        // overlong '/' or '.', an encoded surrogate) becomes U+FFFD, never a separator.
+        const std::u16string device = prefix + u'\\' + ToUtf16(name);
         if (S_ISREG(st.st_mode)) {
             if (HasPictureExtension(device)) found->push_back(device);
         } else if (S_ISDIR(st.st_mode) && depth < 64) {
@@ -115,7 +75,7 @@ std::vector<std::u16string> FindPictures(const std::u16string& folder) {
     ScanFolder(dir, prefix, 0, &found);
     close(dir);
     std::sort(found.begin(), found.end(), [](const std::u16string& a, const std::u16string& b) {
-        return LowerAscii(a) < LowerAscii(b);
+        return FoldAscii(a) < FoldAscii(b);
     });
     return found;
 }

@@ -12,9 +12,14 @@
 namespace emu {
 namespace {
 
+// libpng's own handlers print to stderr; a failed write (a full disk) is reported by the
+// result alone.
+[[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Ignore(png_structp, png_const_charp) {}
+
 // Kept apart from the function that calls setjmp, so no local is clobbered by longjmp.
 bool WriteRows(FILE* f, int width, int height, std::vector<png_bytep>& rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
