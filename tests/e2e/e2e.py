@@ -341,8 +341,8 @@ def scenario_blocking_port(p):
         f.write("0 0 0 0 0\n")
     cx, cy = widget_centre(2, 2)
     # Once the dial is back the home screen takes the corner double-tap again.
-    script = "wait 1500\nhold %d %d 900\nwait 1000\n" % (cx, cy)
-    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\ntaptext 退出\nwait 1500\nquit\n" % (
+    script = "hold %d %d 900\n" % (cx, cy)
+    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\ntaptext 退出\nquit\n" % (
         WIDGET_X + 40, WIDGET_Y + 40)
     p.run(script, timeout=120)
     log = p.modem_log()
@@ -353,12 +353,12 @@ def scenario_second_preview(p):
     """A second preview after a change of cells shows the new size; full-width digits read."""
     p.setup()
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=1, down=1)))
-    script = "wait 1500\ndbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\n" % (WIDGET_X + 40, WIDGET_Y + 40)
-    script += "taptext 预览\nwaitfor 返回 20000\nwait 800\ndump first.json\n"
-    script += "taptext 返回\nwaitfor 预览 5000\nwait 400\n"
+    script = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += "taptext 预览\nwaitfor 返回 20000\ndump first.json\n"
+    script += "taptext 返回\nwaitfor 预览 5000\n"
     script += clear_and_type("across", "４") + clear_and_type("period", "１０")
-    script += "taptext 预览\nwaitfor 返回 20000\nwait 800\ndump second.json\nshot second.png\n"
-    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nwait 1500\nquit\n"
+    script += "taptext 预览\nwaitfor 返回 20000\ndump second.json\nshot second.png\n"
+    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nquit\n"
     p.run(script)
     check(widget_rect(p.dump("first.json"), "CMainWnd") == [0, WORK_TOP, 116, 138], "first preview tile")
     check(widget_rect(p.dump("second.json"), "CMainWnd") == [0, WORK_TOP, 464, 138],

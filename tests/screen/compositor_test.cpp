@@ -14,7 +14,7 @@ using emu::ScreenWindow;
 
 void AddWindow(emu::WindowStack& stack, RECT rect, uint32_t colour) {
     auto w = std::make_unique<ScreenWindow>();
-    w->className = u"W";
+    w->className = std::u16string(1, u'W');  // gcc 12 warns wrongly on a literal here
     w->visible = true;
     w->presented = true;
     w->rect = rect;
