@@ -374,11 +374,21 @@ def scenario_second_preview(p):
 
 def _foreign_file_cycle(p, data, expect_kept):
     p.write_settings(data)
+    backup = p.path("widgets", "photo", "config.ini.bak")
+    if os.path.exists(backup):
+        os.remove(backup)
     script = "dump home.json\n"
     script += "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
     script += "dump form.json\ntaptext 预览\n"
     script += "taptext 返回\ntaptext 退出\nquit\n"
     p.run(script)
+    # A file the program could not read is kept beside, byte for byte, before the save
+    # replaces it; a file it read is not.
+    if expect_kept:
+        check(not os.path.exists(backup), "a readable file was kept as config.ini.bak")
+    else:
+        with open(backup, "rb") as f:
+            check(f.read() == data, "config.ini.bak does not hold the unreadable file")
     return ini_lines(p.read_settings())
 
 
