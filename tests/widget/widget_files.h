@@ -2,16 +2,16 @@
 // of known content (PNG and JPEG) on the host side of a device root.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>  // before jpeglib.h, which uses FILE
-
-#include <jpeglib.h>
 #include <png.h>
+
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "emulator/toolkit/imaging/jpeg_writer.h"
 
 namespace widgettest {
 
@@ -99,41 +99,12 @@ template <class PixelFn>
 bool WriteJpeg(const std::filesystem::path& file, int width, int height, int quality,
                PixelFn pixel, int orientation = 0) {
     std::filesystem::create_directories(file.parent_path());
-    FILE* f = std::fopen(file.string().c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    if (orientation > 0) {
-        // "Exif\0\0", a little-endian TIFF header, one IFD with the orientation (SHORT).
-        const JOCTET exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                               1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                               static_cast<JOCTET>(orientation), 0, 0, 0, 0, 0, 0, 0};
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
-    }
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = pixel(x, y);
-            row[x * 3] = (c >> 16) & 0xFF;
-            row[x * 3 + 1] = (c >> 8) & 0xFF;
-            row[x * 3 + 2] = c & 0xFF;
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return std::fclose(f) == 0;
+    emu::JpegWriteOptions o;
+    o.quality = quality;
+    if (orientation > 0) o.app1 = emu::MakeExifBlock(orientation);
+    return emu::WriteJpegFile(file.string(), width, height, [&pixel, width](int y, uint32_t* row) {
+        for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
+    }, o);
 }
 
 }  // namespace widgettest
