@@ -2,8 +2,6 @@
 // of known content (PNG and JPEG) on the host side of a device root.
 #pragma once
 
-#include <png.h>
-
 #include <cstdint>
 
 #include <filesystem>
@@ -12,6 +10,8 @@
 #include <vector>
 
 #include "emulator/toolkit/imaging/jpeg_writer.h"
+#include "emulator/toolkit/imaging/png_writer.h"
+#include "tests/common/test_files.h"
 
 namespace widgettest {
 
@@ -67,31 +67,12 @@ inline bool WriteSettings(const std::filesystem::path& root, const Settings& s) 
 template <class PixelFn>
 bool WritePng(const std::filesystem::path& file, int width, int height, PixelFn pixel) {
     std::filesystem::create_directories(file.parent_path());
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = pixel(x, y);
-            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = (c >> 16) & 0xFF;
-            p[1] = (c >> 8) & 0xFF;
-            p[2] = c & 0xFF;
-            p[3] = c >> 24;
-        }
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    const bool ok = png_image_write_to_file(&image, file.string().c_str(), 0, rgba.data(), 0,
-                                            nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    return emu::WritePngFile(file.string(), width, height, [&pixel, width](int y, uint32_t* row) {
+        for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
+    });
 }
 
-inline bool WriteSolidPng(const std::filesystem::path& file, int width, int height,
-                          uint32_t argb) {
-    return WritePng(file, width, height, [argb](int, int) { return argb; });
-}
+using testfiles::WriteSolidPng;
 
 // A baseline JPEG of the given quality; pixel(x, y) gives 0xRRGGBB. An orientation of 1 to
 // 8 is written as the EXIF orientation tag in an APP1 segment (0: none).
