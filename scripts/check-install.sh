@@ -93,7 +93,7 @@ if [ -x "$phone" ]; then
   sed 's/^/  err: /' "$work/phone.err"
   [ $status -eq 0 ] || fail "the installed phone exited with status $status"
   [ -s "$work/phone.err" ] && fail "the installed phone warned (above): something was not found"
-  shot=$device/.emulator/shots/screen.png
+  shot=$(tail -n 1 "$work/phone.out")  # the phone prints the screenshot's path
   if [ -f "$shot" ] && head -c 8 "$shot" | grep -q PNG; then
     size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$shot")
     echo "  screenshot $shot, $size"

@@ -2,6 +2,7 @@
 # Installs the Debian packages the project needs, only those dpkg does not have yet.
 # Usage: scripts/setup-deps.sh [--check] [--bench] [--armhf]
 #   --check: only report what is missing; --bench: also the tools the benchmarks compare against
+#   and the virtual X server the idle benchmark runs a window on
 #   --armhf: also the 32-bit ARM cross build (preset armhf): the armhf architecture, Debian's
 #            cross compiler, qemu-arm, and the :armhf libraries that build links
 set -euo pipefail
@@ -28,7 +29,7 @@ ARMHF_PACKAGES=(
 
 armhf=0
 for a in "$@"; do
-  [ "$a" = "--bench" ] && PACKAGES+=(libvips-tools imagemagick time)
+  [ "$a" = "--bench" ] && PACKAGES+=(libvips-tools imagemagick time xvfb)
   [ "$a" = "--armhf" ] && armhf=1
 done
 

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +20,9 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// The entry of the folder that matches `name` without regard to ASCII case: the exact
-// spelling when it exists, else the first match in byte order, else `name` itself.
-std::string MatchComponent(int folder, const std::string& name) {
-    struct stat st;
-    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+// The entry of the folder that matches `name` without regard to ASCII case, when the exact
+// spelling does not exist: the first match in byte order, else `name` itself.
+std::string MatchByListing(int folder, const std::string& name) {
     int listFd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return name;
     DIR* dir = fdopendir(listFd);
@@ -38,6 +38,30 @@ std::string MatchComponent(int folder, const std::string& name) {
     closedir(dir);
     if (matches.empty()) return name;
     return *std::min_element(matches.begin(), matches.end());
+}
+
+// Opens a folder on the way. O_NOFOLLOW: a link fails with ELOOP; O_NONBLOCK: never wait on
+// a FIFO.
+int OpenFolder(int folder, const std::string& name) {
+    return openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+}
+
+// The folders of a lookup opened in one step when they exist in the exact spelling, with no
+// link on the way and nothing outside the root; -1 otherwise (the walk below then decides).
+int OpenFoldersAtOnce(int root, const std::vector<std::string>& parts, std::string* joined) {
+    static bool unsupported = false;
+    if (unsupported || parts.size() < 2) return -1;
+    joined->clear();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (i) *joined += '/';
+        *joined += parts[i];
+    }
+    struct open_how how = {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = syscall(SYS_openat2, root, joined->c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) unsupported = true;
+    return fd < 0 ? -1 : static_cast<int>(fd);
 }
 
 // The components of a device path, or false for a bad one.
@@ -72,13 +96,18 @@ std::optional<DevicePath> DevicePath::Resolve(std::u16string_view devicePath, Lo
         return std::nullopt;
     }
     DevicePath p;
-    // The root itself is named by the environment and may be reached through links.
-    p.m_root = open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (p.m_root < 0) {
+    // The root itself is named by the environment and may be reached through links. A
+    // lookup without the namespace lock walks from it directly; a locked one keeps its own
+    // open of the root, which holds the lock.
+    int rootFd = open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) {
         *err = errno == ENOENT || errno == ENOTDIR ? ENOENT : errno;
         return std::nullopt;
     }
-    if (lock != Lock::kNone) {
+    if (lock == Lock::kNone) {
+        p.m_folder = rootFd;
+    } else {
+        p.m_root = rootFd;
         int rc;
         do {
             rc = flock(p.m_root, lock == Lock::kShared ? LOCK_SH : LOCK_EX);
@@ -87,25 +116,50 @@ std::optional<DevicePath> DevicePath::Resolve(std::u16string_view devicePath, Lo
             *err = errno;
             return std::nullopt;
         }
+        p.m_folder = fcntl(p.m_root, F_DUPFD_CLOEXEC, 0);
+        if (p.m_folder < 0) {
+            *err = errno;
+            return std::nullopt;
+        }
     }
     p.m_host = *root == "/" ? "" : *root;
-    p.m_folder = dup(p.m_root);
-    if (p.m_folder < 0) {
-        *err = errno;
-        return std::nullopt;
-    }
-    fcntl(p.m_folder, F_SETFD, FD_CLOEXEC);
     p.m_name = ".";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string name = MatchComponent(p.m_folder, parts[i]);
-        p.m_host += "/" + name;
+    size_t first = 0;
+    std::string joined;
+    if (int folders = OpenFoldersAtOnce(p.m_folder, parts, &joined); folders >= 0) {
+        close(p.m_folder);
+        p.m_folder = folders;
+        p.m_host += "/" + joined;
+        first = parts.size() - 1;
+    }
+    for (size_t i = first; i < parts.size(); ++i) {
         if (i + 1 == parts.size()) {
+            // The last component: its own stat serves the open's check that follows.
+            std::string name = parts[i];
+            if (fstatat(p.m_folder, name.c_str(), &p.m_stat, AT_SYMLINK_NOFOLLOW) != 0) {
+                name = MatchByListing(p.m_folder, name);
+                p.m_haveStat = name != parts[i] &&
+                               fstatat(p.m_folder, name.c_str(), &p.m_stat, AT_SYMLINK_NOFOLLOW) == 0;
+            } else {
+                p.m_haveStat = true;
+            }
+            p.m_host += "/" + name;
             p.m_name = std::move(name);
             break;
         }
-        // O_NOFOLLOW: a link on the way fails with ELOOP; O_NONBLOCK: never wait on a FIFO.
-        int next = openat(p.m_folder, name.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        // The exact spelling first; the folder is listed only when it is not there.
+        std::string name = parts[i];
+        int next = OpenFolder(p.m_folder, name);
+        if (next < 0 && errno == ENOENT) {
+            std::string matched = MatchByListing(p.m_folder, name);
+            if (matched != name) {
+                name = std::move(matched);
+                next = OpenFolder(p.m_folder, name);
+            } else {
+                errno = ENOENT;
+            }
+        }
+        p.m_host += "/" + name;
         if (next < 0) {
             int e = errno;
             struct stat st;
@@ -127,7 +181,9 @@ DevicePath::DevicePath(DevicePath&& other) noexcept
     : m_root(other.m_root),
       m_folder(other.m_folder),
       m_name(std::move(other.m_name)),
-      m_host(std::move(other.m_host)) {
+      m_host(std::move(other.m_host)),
+      m_haveStat(other.m_haveStat),
+      m_stat(other.m_stat) {
     other.m_root = -1;
     other.m_folder = -1;
 }
@@ -145,13 +201,14 @@ int DevicePath::OpenRegular(int flags, mode_t mode) const {
     if (!(flags & O_EXCL)) {
         // Refused before any open: opening a device node already talks to its driver.
         struct stat before;
-        if (Stat(&before) == 0 && !S_ISREG(before.st_mode)) {
+        const struct stat* seen = m_haveStat ? &m_stat : (Stat(&before) == 0 ? &before : nullptr);
+        if (seen && !S_ISREG(seen->st_mode)) {
             errno = EACCES;
             return -1;
         }
     }
-    int fd = openat(m_folder, m_name.c_str(),
-                    flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    const int openFlags = flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = openat(m_folder, m_name.c_str(), openFlags, mode);
     if (fd < 0) {
         // A link (ELOOP), a socket or a FIFO without a reader (ENXIO), a folder (EISDIR).
         if (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EOPNOTSUPP)
@@ -164,8 +221,8 @@ int DevicePath::OpenRegular(int flags, mode_t mode) const {
         errno = EACCES;
         return -1;
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // F_SETFL takes only the status flags from these.
+    fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK);
     return fd;
 }
 

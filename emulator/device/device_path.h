@@ -51,6 +51,8 @@ private:
     int m_folder = -1;
     std::string m_name;
     std::string m_host;
+    bool m_haveStat = false;  // m_stat holds the last component as the lookup found it
+    struct stat m_stat = {};
 };
 
 }  // namespace emu

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "emulator/device/blocking_wait.h"
 #include "platform/os/sync.h"
 
 namespace emu {
@@ -53,6 +55,9 @@ bool ChildProcess::Reap(bool block) {
 DWORD ChildProcess::Wait(DWORD limitMs) {
     using namespace std::chrono;
     if (Reap(false)) return WAIT_OBJECT_0;
+    if (limitMs == 0) return Reap(false) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    BlockingWaitScope scope({m_pid, limitMs,
+                             "waiting for process " + std::to_string(m_pid) + " to end"});
     auto deadline = steady_clock::now() + limitMs * 1ms;
     while (true) {
         int timeout = -1;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "emulator/device/blocking_wait.h"
 #include "emulator/device/clock.h"
 #include "emulator/device/device_controls.h"
 #include "platform/os/time.h"
@@ -28,7 +29,11 @@ std::optional<unsigned int> FixedSeed() {
 
 DWORD GetTickCount() { return static_cast<DWORD>(emu::CurrentClock().NowMs()); }
 
-void Sleep(DWORD milliseconds) { emu::CurrentClock().SleepMs(milliseconds); }
+void Sleep(DWORD milliseconds) {
+    if (milliseconds == 0) return emu::CurrentClock().SleepMs(0);
+    emu::BlockingWaitScope scope({0, milliseconds, "sleeping " + std::to_string(milliseconds) + " ms"});
+    emu::CurrentClock().SleepMs(milliseconds);
+}
 
 // The phone's run-time library in place of the host's: these definitions come before the
 // C library's in every process of the device, since each links this library ahead of it.

@@ -1,8 +1,8 @@
 // lumenframe-phone: the emulated phone. Prepares the device root, starts the screen
 // server and the home screen, and ends them all when it ends.
 //
-//   lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N] [--app PROGRAM]
-//                    [--modem DEVICE]
+//   lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N] [--modem DEVICE]
+//                    [--app PROGRAM] [--no-home] [--help]
 
 #include <unistd.h>
 
@@ -22,17 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The same flags, in the same order and words, as the README's table of flags.
 void Usage(FILE* to) {
     std::fprintf(to,
-                 "usage: lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N]\n"
-                 "  --device DIR    the device root (default: $XDG_DATA_HOME/lumenframe/device)\n"
-                 "  --headless      no window, even when a display is there\n"
-                 "  --script FILE   run an automation script, then end with its status\n"
-                 "  --seconds N     run N seconds, save a screenshot, print its path\n"
+                 "usage: lumenframe-phone [FLAGS]\n"
+                 "  --device DIR    the device root (default $XDG_DATA_HOME/lumenframe/device,\n"
+                 "                  else ~/.local/share/lumenframe/device)\n"
+                 "  --headless      no window, even with a display\n"
+                 "  --script FILE   run an automation script, then end the phone with the script's status\n"
+                 "  --seconds N     run N seconds, save a screenshot in <device>/.emulator/shots/,\n"
+                 "                  print its path, exit 0\n"
+                 "  --modem DEVICE  use a real serial device as the modem port COM9:\n"
                  "  --app PROGRAM   start PROGRAM instead of the home screen (tests)\n"
-                 "  --no-home       start no app (the phone is driven from outside)\n"
-                 "  --modem DEVICE  a real serial device (e.g. /dev/ttyUSB0) as COM9: instead of\n"
-                 "                  the emulated modem\n");
+                 "  --no-home       start no app (the phone is driven from outside, over the socket)\n"
+                 "  --help          print this and exit\n");
 }
 
 std::string DefaultDeviceRoot() {

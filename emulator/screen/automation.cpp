@@ -31,6 +31,13 @@ void Automation::Start(const ScriptCommand& command, uint64_t now) {
     m_next = 0;
     m_until = now;
     m_wakeAt = now;
+    m_settling = true;
+    m_settleSince = now;
+}
+
+void Automation::Begin(uint64_t now) {
+    m_until = now;
+    m_wakeAt = now;
     const auto& n = m_cmd.n;
     std::string error;
     switch (m_cmd.op) {
@@ -101,13 +108,27 @@ void Automation::Start(const ScriptCommand& command, uint64_t now) {
 
 bool Automation::Step(uint64_t now) {
     if (!m_busy) return false;
+    if (m_settling && !m_done) {
+        std::string why;
+        if (m_server.Settled(&why)) {
+            m_settling = false;
+            Begin(now);
+        } else if (now - m_settleSince >= kSettleLimitMs) {
+            Finish(false, why + " (for " + std::to_string(kSettleLimitMs / 1000) + " s)");
+        } else {
+            // Every change of an app's state arrives on its socket and wakes the loop.
+            m_wakeAt = m_settleSince + kSettleLimitMs;
+            return false;
+        }
+    }
     if (!m_done) {
         while (m_next < m_steps.size() && m_steps[m_next].at <= now) {
             const TouchStep& s = m_steps[m_next++];
             m_server.Touch(s.kind, s.x, s.y, now);
         }
         if (m_cmd.op == Op::WaitFor) {
-            if (m_server.ScreenShowsText(m_cmd.text))
+            // Text seen mid-change does not count: the apps must have settled on it.
+            if (m_server.ScreenShowsText(m_cmd.text) && m_server.Settled(nullptr))
                 Finish(true);
             else if (now >= m_until)
                 Finish(false, "no text on screen contains '" + m_cmd.text + "' after " +

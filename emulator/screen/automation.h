@@ -1,6 +1,8 @@
 // Carries out automation commands against the screen, one at a time, without ever
 // blocking the server's loop: a command is started, then stepped from the loop until it
-// has finished. Gestures are sent as timed touch events, so that the apps' toolkit sees
+// has finished. A command begins only once the apps have settled (ScreenServer::Settled):
+// every app has handled what the commands before it sent, so each command sees what they
+// did. An app that stays unsettled for kSettleLimitMs fails the command, named. Gestures are sent as timed touch events, so that the apps' toolkit sees
 // real taps, double-taps (two taps 150 ms apart), holds and drags.
 #pragma once
 
@@ -27,6 +29,8 @@ public:
 
 class Automation {
 public:
+    static constexpr uint64_t kSettleLimitMs = 10000;
+
     Automation(ScreenServer& server, AutomationHost& host) : m_server(server), m_host(host) {}
 
     bool Busy() const { return m_busy; }
@@ -46,6 +50,7 @@ private:
         int x;
         int y;
     };
+    void Begin(uint64_t nowMs);
     void Finish(bool ok, std::string message = {});
     void Tap(int x, int y, uint64_t at, uint64_t downMs = 50);
 
@@ -53,6 +58,8 @@ private:
     AutomationHost& m_host;
     ScriptCommand m_cmd;
     bool m_busy = false;
+    bool m_settling = false;  // waiting for the apps before the command begins
+    uint64_t m_settleSince = 0;
     bool m_done = false;
     bool m_ok = true;
     std::string m_message;

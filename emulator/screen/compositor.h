@@ -4,6 +4,7 @@
 #pragma once
 
 #include "emulator/screen/screen_window.h"
+#include "platform/types.h"
 
 class Surface;
 
@@ -13,9 +14,11 @@ class Compositor {
 public:
     // Repaints the whole surface: the backdrop, then every visible window with a frame.
     void Compose(const WindowStack& stack, Surface& screen) const;
+    // Repaints only `area` (screen pixels, cut to the surface); the rest stays as it was.
+    void Compose(const WindowStack& stack, Surface& screen, const RECT& area) const;
 
 private:
-    static void DrawWindow(const ScreenWindow& w, Surface& screen);
+    static void DrawWindow(const ScreenWindow& w, Surface& screen, const RECT& area);
 };
 
 }  // namespace emu

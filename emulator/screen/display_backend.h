@@ -3,11 +3,14 @@
 // and hands back raw input; the server decides what the input means.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "emulator/screen/phone_status.h"
+#include "platform/types.h"
 
 class Surface;
 
@@ -30,8 +33,13 @@ struct BackendInput {
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
-    // Shows the screen (only its dirty part changed) and the status beside it.
-    virtual void Present(const Surface& screen, const PhoneStatus& status) = 0;
+    // Shows what changed: the part `dirty` of the screen (screen pixels; may be empty) and,
+    // when stripChanged, the status beside it.
+    virtual void Present(const Surface& screen, const PhoneStatus& status, const RECT& dirty,
+                         bool stripChanged) = 0;
+    // Sleeps until a descriptor of fds is ready (their revents set), the backend's own
+    // input arrives, or timeoutMs passes (-1: no limit). False when waiting failed.
+    virtual bool Wait(std::vector<pollfd>& fds, int timeoutMs) = 0;
     // Appends the input that arrived since the last call.
     virtual void PollInput(std::vector<BackendInput>* out) = 0;
     virtual bool IsHeadless() const = 0;

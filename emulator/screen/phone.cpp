@@ -1,8 +1,11 @@
 #include "emulator/screen/phone.h"
 
 #include <signal.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "emulator/device/device_controls.h"
@@ -26,8 +30,22 @@ namespace emu {
 namespace {
 
 volatile sig_atomic_t g_stopSignal = 0;
+int g_stopFd = -1;  // readable once a stop signal came, so the loop's wait sees it
 
-void OnStopSignal(int) { g_stopSignal = 1; }
+void OnStopSignal(int) {
+    g_stopSignal = 1;
+    uint64_t one = 1;
+    ssize_t n = write(g_stopFd, &one, sizeof one);
+    (void)n;
+}
+
+int PidFd(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
+
+bool Ended(int pidfd) {
+    if (pidfd < 0) return true;
+    pollfd p = {pidfd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
 
 uint64_t NowMs() {
     timespec ts;
@@ -36,6 +54,16 @@ uint64_t NowMs() {
 }
 
 constexpr uint64_t kFirstFrameTimeoutMs = 60000;
+// How long the apps are given to end once asked, as a phone's shutdown gives them.
+constexpr uint64_t kQuitGraceMs = 5000;
+
+// The next change of the status bar's clock (the start of the next minute, wall time).
+uint64_t MsToNextMinute() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    uint64_t intoMinute = uint64_t(ts.tv_sec % 60) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    return 60000 - intoMinute + 5;
+}
 
 }  // namespace
 
@@ -63,6 +91,7 @@ bool Phone::Start(std::string* error) {
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
     g_stopSignal = 0;
+    if (g_stopFd < 0) g_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     std::optional<std::string> state = EmulatorStateDir();
     if (!state) {
@@ -103,6 +132,9 @@ bool Phone::Start(std::string* error) {
     };
     m_modem.onDial = [this](const std::string& number) {
         m_status.lastDial = number;
+        m_status.dials.push_back(number);
+        while (m_status.dials.size() > 4) m_status.dials.pop_front();
+        m_statusChanged = true;
         std::printf("lumenframe-phone: dialled %s\n", number.c_str());
         std::fflush(stdout);
     };
@@ -161,27 +193,70 @@ void Phone::StartApp() {
     if (pid > 0) {
         setpgid(pid, pid);
         m_app = pid;
+        m_appPidfd = PidFd(pid);
     }
 }
 
 void Phone::StopApps() {
-    // Apps that still have windows on the screen, and the started app's process group.
+    // As the phone's shutdown: every app is asked to end (the toolkit takes SIGTERM as a
+    // quit request between two units of work, so a save under way completes) and is
+    // served meanwhile, since an app that ends may still present or ask; then whatever is
+    // left is ended.
     std::vector<pid_t> pids;
-    for (const auto& sw : m_server.Windows().BackToFront())
-        if (const ScreenWindow* w = AsScreenWindow(sw.get()); w->pid != 0 && pid_t(w->pid) != getpid())
-            pids.push_back(pid_t(w->pid));
-    std::sort(pids.begin(), pids.end());
-    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
-    for (pid_t p : pids) kill(p, SIGTERM);
+    for (uint32_t p : m_server.AppPids())
+        if (pid_t(p) != getpid()) pids.push_back(pid_t(p));
+    if (m_app > 0 && std::find(pids.begin(), pids.end(), m_app) == pids.end()) pids.push_back(m_app);
+    std::vector<int> watch;  // pidfds, parallel to asked
+    std::vector<pid_t> asked;
+    for (pid_t p : pids) {
+        int fd = PidFd(p);
+        if (fd < 0) continue;  // gone already
+        watch.push_back(fd);
+        asked.push_back(p);
+        kill(p, SIGTERM);
+    }
+    uint64_t deadline = NowMs() + kQuitGraceMs;
+    std::vector<pollfd> fds;
+    for (;;) {
+        bool all = std::all_of(watch.begin(), watch.end(), Ended);
+        uint64_t now = NowMs();
+        if (all || now >= deadline) break;
+        fds.clear();
+        m_server.AddPollFds(fds);
+        for (int fd : watch) fds.push_back({fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), int(deadline - now)) < 0 && errno != EINTR) break;
+        m_server.OnPoll(fds);
+    }
+    for (size_t i = 0; i < watch.size(); ++i) {
+        if (!Ended(watch[i])) {
+            std::fprintf(stderr, "lumenframe-phone: pid %d did not end when asked; ending it\n",
+                         int(asked[i]));
+            kill(asked[i], SIGKILL);
+        }
+        close(watch[i]);
+    }
     if (m_app > 0) {
-        kill(-m_app, SIGTERM);
-        uint64_t deadline = NowMs() + 3000;
-        int st = 0;
-        while (waitpid(m_app, &st, WNOHANG) == 0 && NowMs() < deadline) usleep(10000);
+        // The started app's group (a program it started that is no app of the screen).
         kill(-m_app, SIGKILL);
-        waitpid(m_app, &st, WNOHANG);
+        int st = 0;
+        waitpid(m_app, &st, 0);
         m_app = -1;
     }
+    if (m_appPidfd >= 0) close(m_appPidfd);
+    m_appPidfd = -1;
+}
+
+std::string Phone::NewShotPath() const {
+    // Every screenshot the phone names itself: shot-<local date>-<time>, -2, -3... when
+    // that second has one already.
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stem[64];
+    std::strftime(stem, sizeof stem, "shot-%Y%m%d-%H%M%S", &tm);
+    std::string path = ShotPath(stem);
+    for (int n = 2; std::filesystem::exists(path); ++n) path = ShotPath(stem + ("-" + std::to_string(n)));
+    return path;
 }
 
 std::string Phone::ShotPath(const std::string& stem) const {
@@ -236,10 +311,15 @@ void Phone::HandleInput(const BackendInput& in, uint64_t now) {
         case K::GateClosed: SetGate("closed", &error); break;
         case K::GateAbsent: SetGate("absent", &error); break;
         case K::Screenshot: {
-            char stem[64];
-            std::snprintf(stem, sizeof stem, "shot-%d", ++m_shotCount);
-            std::string path = ShotPath(stem);
-            if (SaveShot(path, &error)) std::printf("lumenframe-phone: screenshot %s\n", path.c_str());
+            std::string path = NewShotPath();
+            if (SaveShot(path, &error)) {
+                std::printf("lumenframe-phone: screenshot %s\n", path.c_str());
+                m_status.lastShot = path;
+            } else {
+                std::fprintf(stderr, "lumenframe-phone: %s\n", error.c_str());
+                m_status.lastShot = "failed: " + error;
+            }
+            m_statusChanged = true;
             std::fflush(stdout);
             break;
         }
@@ -261,26 +341,47 @@ void Phone::NextCommand(uint64_t now) {
 }
 
 void Phone::Loop() {
-    uint64_t lastPresent = 0;
+    bool firstPresent = true;
     std::vector<pollfd> fds;
     std::vector<BackendInput> input;
+    uint64_t clockDue = NowMs() + MsToNextMinute();
     while (!m_quit && !g_stopSignal) {
         uint64_t now = NowMs();
+        // A script with no app to wait for starts at once; a command ready to start
+        // begins before the wait below (its first step is due now).
+        if (m_opt.script && !m_scriptStarted && m_opt.app.empty()) m_scriptStarted = true;
+        NextCommand(now);
         fds.clear();
         m_server.AddPollFds(fds);
+        size_t modemAt = fds.size();
         fds.push_back({m_modem.Fd(), POLLIN, 0});  // -1 (ignored by poll) with a real modem
-        int timeout = m_backend->IsHeadless() ? 100 : 15;
-        if (m_automation->Busy())
-            timeout = int(std::clamp<int64_t>(int64_t(m_automation->WakeAt()) - int64_t(now), 0, timeout));
-        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        fds.push_back({m_app > 0 ? m_appPidfd : -1, POLLIN, 0});
+        fds.push_back({g_stopFd, POLLIN, 0});
+        // Asleep until something is due: a command's next step, the first frame's limit, a
+        // screenshot, the clock's next minute on a window. -1: nothing.
+        int64_t timeout = -1;
+        auto due = [&](uint64_t at) {
+            int64_t ms = std::clamp<int64_t>(int64_t(at) - int64_t(now), 0, INT32_MAX);
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        };
+        if (m_automation->Busy()) due(m_automation->WakeAt());
+        if (m_opt.script && !m_scriptStarted) due(m_startMs + kFirstFrameTimeoutMs);
+        if (m_opt.seconds > 0) due(m_startMs + uint64_t(m_opt.seconds) * 1000);
+        if (m_opt.shotEverySeconds > 0) due(m_lastShotMs + uint64_t(m_opt.shotEverySeconds) * 1000);
+        if (!m_backend->IsHeadless()) due(clockDue);
+        if (!m_backend->Wait(fds, int(timeout))) break;
         now = NowMs();
         m_server.OnPoll(fds);
-        if (fds.back().revents & POLLIN) m_modem.OnReadable();
+        if (fds[modemAt].revents & POLLIN) m_modem.OnReadable();
         input.clear();
         m_backend->PollInput(&input);
         for (const auto& in : input) HandleInput(in, now);
+        if (!m_backend->IsHeadless() && now >= clockDue) {
+            clockDue = now + MsToNextMinute();
+            m_clockChanged = true;
+        }
 
-        if (m_app > 0) {
+        if (m_app > 0 && (fds[modemAt + 1].revents & POLLIN)) {
             int st = 0;
             if (waitpid(m_app, &st, WNOHANG) == m_app) {
                 std::fprintf(stderr, "lumenframe-phone: the home screen ended (status %d)\n",
@@ -324,7 +425,7 @@ void Phone::Loop() {
             m_quit = true;
 
         if (m_opt.seconds > 0 && now - m_startMs >= uint64_t(m_opt.seconds) * 1000) {
-            std::string error, path = ShotPath("screen");
+            std::string error, path = NewShotPath();
             if (SaveShot(path, &error)) std::printf("%s\n", path.c_str());
             else std::fprintf(stderr, "lumenframe-phone: %s\n", error.c_str());
             std::fflush(stdout);
@@ -336,12 +437,19 @@ void Phone::Loop() {
             SaveShot(ShotPath("latest"), &error);
         }
 
-        bool dirty = m_server.TakeDirty() || m_statusChanged;
-        m_statusChanged = false;
-        if (!m_backend->IsHeadless() && (dirty || now - lastPresent >= 1000)) {
-            m_screen.Compose(m_server.Windows(), m_status);
-            m_backend->Present(m_screen.Pixels(), m_status);
-            lastPresent = now;
+        // Only what changed is composed and shown; headless, a shot composes on its own.
+        RECT dirty = m_server.TakeDirtyRect();
+        bool strip = m_statusChanged || firstPresent;
+        bool bar = m_statusChanged || m_clockChanged || firstPresent;
+        m_statusChanged = m_clockChanged = false;
+        if (!m_backend->IsHeadless()) {
+            if (firstPresent) dirty = {0, 0, screenproto::kScreenWidth, screenproto::kScreenHeight};
+            firstPresent = false;
+            bool windows = dirty.left < dirty.right && dirty.top < dirty.bottom;
+            if (windows || bar || strip) {
+                RECT changed = m_screen.Update(m_server.Windows(), m_status, dirty, bar);
+                m_backend->Present(m_screen.Pixels(), m_status, changed, strip);
+            }
         }
     }
 }

@@ -51,6 +51,7 @@ private:
     void HandleInput(const BackendInput& in, uint64_t now);
     void NextCommand(uint64_t now);
     std::string ShotPath(const std::string& stem) const;
+    std::string NewShotPath() const;
     void StartApp();
     void StopApps();
 
@@ -80,10 +81,11 @@ private:
     int m_exitCode = 0;
     bool m_quit = false;
     bool m_statusChanged = false;  // the status bar or strip must be shown anew
+    bool m_clockChanged = false;   // the status bar's clock shows another minute
     pid_t m_app = -1;
+    int m_appPidfd = -1;           // readable once the started app has ended
     uint64_t m_startMs = 0;
     uint64_t m_lastShotMs = 0;
-    int m_shotCount = 0;
 };
 
 }  // namespace emu

@@ -1,5 +1,5 @@
-// What the emulator shows about the phone beside its screen: lock state, switch gate,
-// and what the modem received.
+// What the emulator shows about the phone beside its screen: lock state, switch gate, the
+// latest screenshot, the numbers dialled and what the modem received.
 #pragma once
 
 #include <deque>
@@ -12,6 +12,8 @@ struct PhoneStatus {
     std::string gate = "open";       // "open", "closed", "absent"
     std::deque<std::string> modem;   // latest command lines received, oldest first
     std::string lastDial;            // the latest number dialled, empty for none
+    std::deque<std::string> dials;   // the latest numbers dialled, oldest first
+    std::string lastShot;            // the latest screenshot's path, empty for none
 };
 
 }  // namespace emu

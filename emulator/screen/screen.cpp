@@ -1,5 +1,6 @@
 #include "emulator/screen/screen.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "emulator/screen/protocol/protocol.h"
@@ -17,6 +18,17 @@ void Screen::Compose(const WindowStack& stack, const PhoneStatus& status) {
     m_surface.ResetClip();
     m_compositor.Compose(stack, m_surface);
     DrawStatusBar(status);
+}
+
+RECT Screen::Update(const WindowStack& stack, const PhoneStatus& status, const RECT& area,
+                    bool statusBar) {
+    m_surface.ResetClip();
+    bool any = area.left < area.right && area.top < area.bottom;
+    if (any) m_compositor.Compose(stack, m_surface, area);
+    if (!statusBar && !(any && area.top < kStatusBarHeight)) return area;
+    DrawStatusBar(status);
+    if (!any) return {0, 0, kScreenWidth, kStatusBarHeight};
+    return {0, std::min<LONG>(area.top, 0), kScreenWidth, std::max<LONG>(area.bottom, kStatusBarHeight)};
 }
 
 void Screen::DrawStatusBar(const PhoneStatus& status) {

@@ -17,6 +17,10 @@ public:
 
     // Composes the windows and the status bar anew.
     void Compose(const WindowStack& stack, const PhoneStatus& status);
+    // Composes only `area` anew, and the status bar when statusBar is set (or the area
+    // reaches it). Returns what changed: the area joined with the bar when it was drawn.
+    RECT Update(const WindowStack& stack, const PhoneStatus& status, const RECT& area,
+                bool statusBar);
     const Surface& Pixels() const { return m_surface; }
     // Writes the screen (and nothing beside it) as PNG. False on failure.
     bool SavePng(const std::string& path) const;

@@ -1,6 +1,7 @@
 #include "emulator/screen/screen_server.h"
 
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/control_texts.h"
@@ -19,7 +22,33 @@ namespace emu {
 using screenproto::EventKind;
 using screenproto::Kind;
 
-ScreenServer::~ScreenServer() = default;
+namespace {
+
+// The app's name as people know it: the program's file name.
+std::string AppName(uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return (name.empty() ? std::string("an app") : name) + " (pid " + std::to_string(pid) + ")";
+}
+
+// Whether the process behind a pidfd has ended (or cannot be watched at all).
+bool HasEnded(int pidfd) {
+    if (pidfd < 0) return true;
+    pollfd p = {pidfd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void CloseWait(int* pidfd) {
+    if (*pidfd >= 0) close(*pidfd);
+    *pidfd = -1;
+}
+
+}  // namespace
+
+ScreenServer::~ScreenServer() {
+    for (auto& [id, c] : m_clients) CloseWait(&c.waitPidfd);
+}
 
 bool ScreenServer::Listen(const std::string& deviceRoot, std::string* error) {
     m_listen = m_socket.Listen(deviceRoot, error);
@@ -94,11 +123,18 @@ ScreenServer::Client* ScreenServer::FindClient(int id) {
 void ScreenServer::Removed(const std::vector<uint32_t>& ids) {
     if (ids.empty()) return;
     if (std::find(ids.begin(), ids.end(), m_capture) != ids.end()) m_capture = 0;
-    m_dirty = true;
+    MarkAllDirty();
 }
 
 void ScreenServer::Drop(int clientId) {
     Removed(m_stack.RemoveClient(clientId));
+    if (Client* c = FindClient(clientId)) {
+        CloseWait(&c->waitPidfd);
+        // An app closes its connection before its process has quite ended: who waits for
+        // it is about to go on.
+        for (auto& [id, other] : m_clients)
+            if (other.blocked && other.waitPid != 0 && other.waitPid == c->pid) other.waitLeft = true;
+    }
     m_clients.erase(clientId);
 }
 
@@ -161,7 +197,7 @@ struct ScreenServer::Handler {
         w->pid = c.pid;
         // An owner gone meanwhile fails the creation, as on the phone.
         StackWindow* made = s.m_stack.Create(std::move(w));
-        if (made) s.m_dirty = true;
+        if (made) s.MarkDirty(made->rect);
         s.Reply(c, m.request, made ? made->id : 0);
         return true;
     }
@@ -174,9 +210,14 @@ struct ScreenServer::Handler {
 
     bool On(const screenproto::SetWindowState& m) {
         bool ok = true;
-        if (!Own(m.window, &ok)) return ok;
+        ScreenWindow* w = Own(m.window, &ok);
+        if (!w) return ok;
+        RECT before = w->rect;
         bool shown = false;
-        if (s.m_stack.SetState(m.window, m.desc, &shown)) s.m_dirty = true;
+        if (s.m_stack.SetState(m.window, m.desc, &shown)) {
+            s.MarkDirty(before);
+            s.MarkDirty(m.desc.rect);
+        }
         if (shown) s.SendEvent(m.window, EventKind::Activated);
         return true;
     }
@@ -211,7 +252,8 @@ struct ScreenServer::Handler {
                           ? std::make_shared<const JsonValue>(std::move(*parsed)) : nullptr;
         w->controlsJson = w->controls ? m.controls : "[]";
         w->presented = true;
-        s.m_dirty = true;
+        s.MarkDirty({w->rect.left + m.x, w->rect.top + m.y, w->rect.left + m.x + m.w,
+                     w->rect.top + m.y + m.h});
         return true;
     }
 
@@ -235,7 +277,7 @@ struct ScreenServer::Handler {
             return true;
         }
         bool now = m.cmdShow != SW_HIDE;
-        s.m_dirty = true;
+        if (const StackWindow* w = s.m_stack.Find(m.window)) s.MarkDirty(w->rect);
         if (now && !*was) s.SendEvent(m.window, EventKind::Activated);
         // The window's own app learns of it too, whoever asked: its toolkit keeps the state.
         if (now != *was) s.SendEvent(m.window, now ? EventKind::Shown : EventKind::Hidden);
@@ -247,6 +289,12 @@ struct ScreenServer::Handler {
         bool found = s.m_stack.Find(m.window) != nullptr;
         if (found) s.BringForward(m.window);
         s.Reply(c, m.request, found ? 1 : 0);
+        return true;
+    }
+
+    bool On(const screenproto::AppState& m) {
+        if (m.kind > uint32_t(screenproto::AppStateKind::Busy)) return false;
+        s.OnAppState(c, m);
         return true;
     }
 
@@ -274,7 +322,8 @@ void ScreenServer::Handle(Client& c, const WireMessage& m) {
 
 void ScreenServer::BringForward(uint32_t window) {
     if (!m_stack.BringToFront(window)) return;
-    m_dirty = true;
+    // The window comes with the windows it owns: all of them may show anew.
+    MarkAllDirty();
     SendEvent(window, EventKind::Activated);
 }
 
@@ -286,6 +335,78 @@ void ScreenServer::SendEvent(uint32_t window, EventKind kind, int x, int y, uint
     if (!c) return;
     c->channel->Send(screenproto::Encode(screenproto::Event{
         uint32_t(kind), window, int32_t(x), int32_t(y), timeMs, int32_t(key), text}));
+    c->unsynced = true;
+    ++c->eventsSent;
+    if (kind != EventKind::TouchMove && kind != EventKind::TouchUp) c->inputAt = c->eventsSent;
+}
+
+void ScreenServer::OnAppState(Client& c, const screenproto::AppState& m) {
+    uint32_t sync = m.sync, taken = m.taken, pid = m.pid;
+    const std::string& what = m.what;
+    c.reported = true;
+    CloseWait(&c.waitPidfd);
+    c.blocked = false;
+    c.busy = false;
+    c.waitPid = 0;
+    c.waitLeft = false;
+    switch (screenproto::AppStateKind(m.kind)) {
+        case screenproto::AppStateKind::Idle:
+            c.acked = sync;
+            break;
+        case screenproto::AppStateKind::Blocked:
+            c.blocked = true;
+            c.taken = taken;
+            c.waitPid = pid;
+            c.what = what;
+            if (pid != 0) {
+                // Opened now: should it have ended already, the open fails and HasEnded says so.
+                c.waitPidfd = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
+            }
+            break;
+        case screenproto::AppStateKind::Busy:
+            c.busy = true;
+            break;
+    }
+}
+
+bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy) const {
+    auto say = [&](const std::string& why) {
+        if (busy) *busy = AppName(c.pid) + " " + why;
+        return false;
+    };
+    if (c.unsynced) return say("has events not yet followed by a sync");
+    if (c.blocked) {
+        if (c.taken < c.inputAt) return say("has input queued while " + c.what);
+        if (c.waitPid == 0) return true;
+        if (c.waitLeft || HasEnded(c.waitPidfd)) return say("is leaving a wait (" + c.what + ")");
+        // The app it waits for is on screen: that one must be settled too.
+        for (const auto& [id, other] : m_clients)
+            if (other.pid == c.waitPid && other.greeted && depth < 8)
+                return ClientSettled(other, depth + 1, busy);
+        return true;
+    }
+    if (!c.reported) return say("has not finished starting");
+    if (c.busy) return say("left a wait (" + c.what + ") and has not finished its work");
+    if (c.acked != int64_t(c.syncSent)) return say("is handling its input");
+    return true;
+}
+
+bool ScreenServer::Settled(std::string* busy) {
+    for (auto& [id, c] : m_clients) {
+        if (!c.greeted || !c.unsynced) continue;
+        c.unsynced = false;
+        ++c.syncSent;
+        c.channel->Send(screenproto::Encode(screenproto::Sync{c.syncSent}));
+    }
+    // Apps with windows, and those that took part before (a closing app still saving);
+    // clients that only drive the phone take no part.
+    std::set<int> withWindows;
+    for (const auto& w : m_stack.BackToFront()) withWindows.insert(w->client);
+    for (const auto& [id, c] : m_clients) {
+        if (!c.greeted || (!c.reported && !withWindows.count(id))) continue;
+        if (!ClientSettled(c, 0, busy)) return false;
+    }
+    return true;
 }
 
 void ScreenServer::Touch(EventKind kind, int x, int y, uint64_t timeMs) {
@@ -308,10 +429,42 @@ void ScreenServer::Text(const std::u16string& text, uint64_t timeMs) {
         SendEvent(w->id, EventKind::Text, 0, 0, timeMs, 0, text);
 }
 
+std::vector<uint32_t> ScreenServer::AppPids() const {
+    std::set<int> withWindows;
+    for (const auto& w : m_stack.BackToFront()) withWindows.insert(w->client);
+    std::vector<uint32_t> pids;
+    for (const auto& [id, c] : m_clients)
+        if (c.pid != 0 && (c.reported || withWindows.count(id))) pids.push_back(c.pid);
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
 bool ScreenServer::TakeDirty() {
     bool d = m_dirty;
     m_dirty = false;
     return d;
+}
+
+void ScreenServer::MarkDirty(const RECT& r) {
+    RECT c = {std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
+              std::min<LONG>(r.right, screenproto::kScreenWidth),
+              std::min<LONG>(r.bottom, screenproto::kScreenHeight)};
+    if (c.left >= c.right || c.top >= c.bottom) return;
+    m_dirty = true;
+    if (m_dirtyRect.left >= m_dirtyRect.right || m_dirtyRect.top >= m_dirtyRect.bottom) {
+        m_dirtyRect = c;
+        return;
+    }
+    m_dirtyRect = {std::min(m_dirtyRect.left, c.left), std::min(m_dirtyRect.top, c.top),
+                   std::max(m_dirtyRect.right, c.right), std::max(m_dirtyRect.bottom, c.bottom)};
+}
+
+RECT ScreenServer::TakeDirtyRect() {
+    RECT r = m_dirtyRect;
+    m_dirtyRect = {0, 0, 0, 0};
+    m_dirty = false;
+    return r;
 }
 
 bool ScreenServer::HasShownFrame(uint32_t pid) const {

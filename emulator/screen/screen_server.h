@@ -56,8 +56,14 @@ public:
     WindowStack& Windows() { return m_stack; }
     // True once after anything visible changed.
     bool TakeDirty();
+    // What changed on the screen since the last call (screen pixels; empty for nothing).
+    RECT TakeDirtyRect();
     // Whether the process pid (0: any app) has presented a frame of a visible window.
     bool HasShownFrame(uint32_t pid) const;
+
+    // The processes of the apps on the screen (those with windows or that took part in the
+    // idle handshake), without tools that only drive the phone.
+    std::vector<uint32_t> AppPids() const;
 
     // The dump: {"windows": [...]}, front window first.
     std::string DumpJson() const;
@@ -65,6 +71,13 @@ public:
     bool ScreenShowsText(std::string_view text) const;
     // The centre of the front-most control, toolbar button or row showing exactly `text`.
     bool FindTextTarget(std::string_view text, int* x, int* y) const;
+
+    // The automation's handshake. Sends a Sync to every app that was sent events since its
+    // last one, then tells whether every app has handled all it was sent: idle with its
+    // frames presented, or blocked where the platform prescribes with no input queued for
+    // it (waiting for a started app that is itself settled, or sleeping). When not,
+    // *busy says which app is still at work and on what.
+    bool Settled(std::string* busy);
 
     // Automation lines sent on the socket; answer each with ReplyCommand.
     std::function<void(int client, uint32_t request, const std::string& line)> onCommand;
@@ -77,6 +90,21 @@ private:
         bool greeted = false;
         bool dropped = false;  // sent something it must not; goes after this poll
         std::unique_ptr<MessageChannel> channel;
+        // The idle handshake (see Settled).
+        bool reported = false;    // has sent its state at least once
+        bool unsynced = false;    // events sent since the latest Sync
+        uint32_t syncSent = 0;    // the latest Sync sent
+        uint32_t eventsSent = 0;
+        uint32_t inputAt = 0;     // eventsSent at the latest input (moves and releases of a
+                                  // press under way are no new input)
+        uint32_t taken = 0;       // events taken from its queue when it blocked
+        int64_t acked = -1;       // the Sync its latest Idle named
+        bool busy = false;        // left a wait, not idle again yet
+        bool blocked = false;
+        uint32_t waitPid = 0;
+        int waitPidfd = -1;       // the waited-for process, to see it end
+        bool waitLeft = false;    // the waited-for app has left the screen: it is ending
+        std::string what;
     };
     struct Handler;
     friend struct Handler;
@@ -92,6 +120,8 @@ private:
                    uint64_t timeMs = 0, int key = 0, const std::u16string& text = {});
     void BringForward(uint32_t window);
     Client* FindClient(int id);
+    void OnAppState(Client& c, const screenproto::AppState& m);
+    bool ClientSettled(const Client& c, int depth, std::string* busy) const;
 
     ScreenSocket m_socket;
     int m_listen = -1;
@@ -100,6 +130,9 @@ private:
     WindowStack m_stack;
     uint32_t m_capture = 0;  // window holding the touch in progress
     bool m_dirty = true;
+    RECT m_dirtyRect = {0, 0, screenproto::kScreenWidth, screenproto::kScreenHeight};
+    void MarkDirty(const RECT& r);
+    void MarkAllDirty() { MarkDirty({0, 0, screenproto::kScreenWidth, screenproto::kScreenHeight}); }
 };
 
 }  // namespace emu

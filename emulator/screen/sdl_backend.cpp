@@ -1,6 +1,10 @@
 #include "emulator/screen/sdl_backend.h"
 
 #include <SDL2/SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,83 +33,180 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // The window's own framebuffer (XShm on X11): a GL texture behind it would wake a
+    // pool of software-rendering threads at every frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<SdlBackend> b(new SdlBackend());
     b->m_window = SDL_CreateWindow("Lumenframe phone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth + kStripWidth, kScreenHeight, 0);
-    if (!b->m_window) {
+    if (!b->m_window || !SDL_GetWindowSurface(b->m_window)) {
         *error = SDL_GetError();
         return nullptr;
     }
-    b->m_renderer = SDL_CreateRenderer(b->m_window, -1, 0);
-    if (!b->m_renderer) b->m_renderer = SDL_CreateRenderer(b->m_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!b->m_renderer) {
-        *error = SDL_GetError();
+    b->m_wakeEvent = SDL_RegisterEvents(1);
+    b->m_control = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (b->m_wakeEvent == uint32_t(-1) || b->m_control < 0) {
+        *error = "cannot set up the window's waiting";
         return nullptr;
     }
-    b->m_screen = SDL_CreateTexture(b->m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    b->m_strip = SDL_CreateTexture(b->m_renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, kStripWidth, kScreenHeight);
-    if (!b->m_screen || !b->m_strip) {
-        *error = SDL_GetError();
-        return nullptr;
-    }
+    b->m_waker = std::thread([p = b.get()] { p->WakerMain(); });
     SDL_StartTextInput();
     return b;
 }
 
 SdlBackend::~SdlBackend() {
-    if (m_strip) SDL_DestroyTexture(m_strip);
-    if (m_screen) SDL_DestroyTexture(m_screen);
-    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_waker.joinable()) {
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        uint64_t one = 1;
+        ssize_t n = write(m_control, &one, sizeof one);
+        (void)n;
+        m_waker.join();
+    }
+    if (m_control >= 0) close(m_control);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlBackend::Present(const Surface& screen, const PhoneStatus& status) {
-    SDL_UpdateTexture(m_screen, nullptr, screen.Pixels(), screen.Stride() * 4);
+void SdlBackend::Arm(const std::vector<pollfd>& fds) {
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_watch = fds;
+        ++m_generation;
+    }
+    m_cv.notify_all();
+    // A waker in poll on the old set starts over.
+    uint64_t one = 1;
+    ssize_t n = write(m_control, &one, sizeof one);
+    (void)n;
+}
 
-    Surface strip(kStripWidth, kScreenHeight);
-    strip.FillRect({0, 0, kStripWidth, kScreenHeight}, 0xFF23272E);
-    strip.FillRect({0, 0, 2, kScreenHeight}, 0xFF3A4049);
-    TextStyle head;
-    head.pixelSize = 18;
-    head.color = 0xFFFFFFFF;
-    TextStyle body;
-    body.pixelSize = 15;
-    body.color = 0xFFD5DAE0;
-    int y = 16;
-    auto line = [&](const std::string& text, const TextStyle& style, int height) {
-        DrawText(strip, {14, y, kStripWidth - 10, y + height}, ToUtf16(text), style);
-        y += height;
+void SdlBackend::WakerMain() {
+    uint64_t seen = 0;
+    for (;;) {
+        std::vector<pollfd> fds;
+        {
+            std::unique_lock<std::mutex> l(m_lock);
+            m_cv.wait(l, [&] { return m_stop || (!m_watch.empty() && m_generation != seen); });
+            if (m_stop) return;
+            seen = m_generation;
+            fds = m_watch;
+        }
+        fds.push_back({m_control, POLLIN, 0});
+        for (;;) {
+            for (auto& p : fds) p.revents = 0;
+            if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+            if (fds.back().revents & POLLIN) {
+                uint64_t v;
+                ssize_t n = read(m_control, &v, sizeof v);
+                (void)n;
+                std::lock_guard<std::mutex> l(m_lock);
+                if (m_stop) return;
+                if (m_generation == seen && !m_watch.empty()) continue;  // the same set still
+                break;
+            }
+            bool ready = false;
+            for (size_t i = 0; i + 1 < fds.size(); ++i) ready = ready || fds[i].revents != 0;
+            if (!ready) continue;
+            SDL_Event e{};
+            e.type = m_wakeEvent;
+            SDL_PushEvent(&e);
+            break;  // rests until armed anew
+        }
+    }
+}
+
+bool SdlBackend::Wait(std::vector<pollfd>& fds, int timeoutMs) {
+    if (poll(fds.data(), fds.size(), 0) > 0) return true;
+    SDL_Event e;
+    if (SDL_PollEvent(&e)) {
+        if (e.type != m_wakeEvent) m_pending.push_back(e);
+        return poll(fds.data(), fds.size(), 0) >= 0 || errno == EINTR;
+    }
+    Arm(fds);
+    int got = SDL_WaitEventTimeout(&e, timeoutMs < 0 ? -1 : timeoutMs);
+    Arm({});
+    if (got && e.type != m_wakeEvent) m_pending.push_back(e);
+    return poll(fds.data(), fds.size(), 0) >= 0 || errno == EINTR;
+}
+
+void SdlBackend::Present(const Surface& screen, const PhoneStatus& status, const RECT& dirty,
+                         bool stripChanged) {
+    SDL_Surface* ws = SDL_GetWindowSurface(m_window);
+    if (!ws) return;
+    std::vector<SDL_Rect> rects;
+    if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+    auto put = [&](const Surface& from, int fx, int fy, int w, int h, int tx, int ty) {
+        if (w <= 0 || h <= 0) return;
+        const uint32_t* src = from.Pixels() + size_t(fy) * from.Stride() + fx;
+        uint8_t* dst = static_cast<uint8_t*>(ws->pixels) + size_t(ty) * ws->pitch +
+                       size_t(tx) * ws->format->BytesPerPixel;
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, src, from.Stride() * 4, ws->format->format,
+                          dst, ws->pitch);
+        rects.push_back({tx, ty, w, h});
     };
-    line("Phone", head, 28);
-    line(status.locked ? "Locked" : "Unlocked", body, 22);
-    line("Gate: " + status.gate, body, 22);
-    y += 12;
-    line("Modem", head, 28);
-    line(status.lastDial.empty() ? "No call yet" : "Dialled " + status.lastDial, body, 22);
-    for (const auto& l : status.modem) line("> " + l, body, 20);
-    y = kScreenHeight - 170;
-    line("Keys", head, 26);
-    for (const char* k : {"F1  lock / unlock", "F2  gate open", "F3  gate closed", "F4  gate absent",
-                          "F9  screenshot", "F10 quit"})
-        line(k, body, 20);
-    SDL_UpdateTexture(m_strip, nullptr, strip.Pixels(), strip.Stride() * 4);
-
-    SDL_RenderClear(m_renderer);
-    SDL_Rect s{0, 0, kScreenWidth, kScreenHeight};
-    SDL_RenderCopy(m_renderer, m_screen, nullptr, &s);
-    SDL_Rect t{kScreenWidth, 0, kStripWidth, kScreenHeight};
-    SDL_RenderCopy(m_renderer, m_strip, nullptr, &t);
-    SDL_RenderPresent(m_renderer);
+    RECT d = {std::max<LONG>(dirty.left, 0), std::max<LONG>(dirty.top, 0),
+              std::min<LONG>(dirty.right, kScreenWidth), std::min<LONG>(dirty.bottom, kScreenHeight)};
+    put(screen, d.left, d.top, d.right - d.left, d.bottom - d.top, d.left, d.top);
+    if (stripChanged) {
+        Surface strip(kStripWidth, kScreenHeight);
+        strip.FillRect({0, 0, kStripWidth, kScreenHeight}, 0xFF23272E);
+        strip.FillRect({0, 0, 2, kScreenHeight}, 0xFF3A4049);
+        TextStyle head;
+        head.pixelSize = 18;
+        head.color = 0xFFFFFFFF;
+        TextStyle body;
+        body.pixelSize = 15;
+        body.color = 0xFFD5DAE0;
+        int y = 16;
+        auto line = [&](const std::string& text, const TextStyle& style, int height) {
+            DrawText(strip, {14, y, kStripWidth - 10, y + height}, ToUtf16(text), style);
+            y += height;
+        };
+        line("Phone", head, 28);
+        line(status.locked ? "Locked" : "Unlocked", body, 22);
+        line("Gate: " + status.gate, body, 22);
+        if (!status.lastShot.empty()) {
+            line("Screenshot saved:", body, 20);
+            // A long path keeps its end, the file's name.
+            std::string shot = status.lastShot;
+            if (shot.size() > 30) shot = "..." + shot.substr(shot.size() - 27);
+            line(shot, body, 22);
+        }
+        y += 12;
+        line("Modem", head, 28);
+        if (status.dials.empty()) line("No call yet", body, 22);
+        for (const auto& n : status.dials) line("Dialled " + n, body, 20);
+        for (const auto& l : status.modem) line("> " + l, body, 20);
+        y = kScreenHeight - 170;
+        line("Keys", head, 26);
+        for (const char* k : {"F1  lock / unlock", "F2  gate open", "F3  gate closed", "F4  gate absent",
+                              "F9  screenshot", "F10 quit"})
+            line(k, body, 20);
+        put(strip, 0, 0, kStripWidth, kScreenHeight, kScreenWidth, 0);
+    }
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(m_window, rects.data(), int(rects.size()));
 }
 
 void SdlBackend::PollInput(std::vector<BackendInput>* out) {
+    for (const SDL_Event& e : m_pending) Translate(e, out);
+    m_pending.clear();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PollEvent(&e))
+        if (e.type != m_wakeEvent) Translate(e, out);
+}
+
+void SdlBackend::Translate(const SDL_Event& e, std::vector<BackendInput>* out) {
         BackendInput in;
         switch (e.type) {
+            case SDL_WINDOWEVENT:
+                // The window's surface keeps its pixels: showing them again is enough.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(m_window);
+                break;
             case SDL_QUIT:
                 in.kind = BackendInput::Kind::Quit;
                 out->push_back(in);
@@ -153,7 +254,7 @@ void SdlBackend::PollInput(std::vector<BackendInput>* out) {
                     case SDLK_DOWN: in.key = 40; break;
                     case SDLK_HOME: in.key = 36; break;
                     case SDLK_END: in.key = 35; break;
-                    default: continue;
+                    default: return;
                 }
                 out->push_back(in);
                 break;
@@ -161,7 +262,6 @@ void SdlBackend::PollInput(std::vector<BackendInput>* out) {
             default:
                 break;
         }
-    }
 }
 
 }  // namespace emu

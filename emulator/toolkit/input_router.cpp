@@ -187,6 +187,13 @@ std::optional<uint64_t> InputRouter::HoldDeadline() const {
     return m_holdDue;
 }
 
+std::optional<uint64_t> InputRouter::TapDeadline(uint64_t now) const {
+    if (!m_tapValid) return std::nullopt;
+    uint64_t told = m_tapUpTime + kDoubleTapMs + 1;
+    if (told <= now) return std::nullopt;
+    return told;
+}
+
 bool InputRouter::FireHoldIfDue(uint64_t now) {
     if (!m_pressed || !m_holdPending || now < m_holdDue || !m_holdTarget) return false;
     m_holdPending = false;

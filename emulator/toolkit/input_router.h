@@ -48,6 +48,9 @@ public:
     void Handle(const ScreenEvent& event);
     // When the current press's hold falls due (device clock), if one is pending.
     std::optional<uint64_t> HoldDeadline() const;
+    // While the last tap may still become the first half of a double-tap: the time (event
+    // clock) when it no longer can. A gesture not yet told apart keeps the app from idle.
+    std::optional<uint64_t> TapDeadline(uint64_t now) const;
     // Fires the hold if due; true when it did.
     bool FireHoldIfDue(uint64_t now);
 

@@ -1,6 +1,9 @@
 #include "emulator/toolkit/message_loop.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -16,8 +19,34 @@ namespace emu {
 
 namespace {
 constexpr UINT kMinTimerMs = 10;
-// Longest single wait, so a real-clock loop without a screen server still looks around.
+// Longest single wait of a real-clock loop without a screen server (the in-process screen
+// has no descriptor to wait on). On the phone the loop sleeps until input or a deadline.
 constexpr uint64_t kMaxWaitMs = 50;
+
+// The phone's shutdown asks an app to end with SIGTERM: the loop takes it as a quit
+// request between two units of work, so a save under way completes.
+volatile sig_atomic_t g_terminate = 0;
+int g_terminateFd = -1;
+
+void OnTerminate(int) {
+    g_terminate = 1;
+    uint64_t one = 1;
+    ssize_t n = write(g_terminateFd, &one, sizeof one);
+    (void)n;
+}
+
+void CatchTermination() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    g_terminateFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (g_terminateFd < 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+}
 }  // namespace
 
 // Never destroyed: global window objects may still reach it at process exit.
@@ -96,6 +125,9 @@ void MessageLoop::ForgetWindow(HWND hwnd) {
 
 std::optional<uint64_t> MessageLoop::NextDeadline() const {
     std::optional<uint64_t> next = InputRouter::Instance().HoldDeadline();
+    // The loop wakes when a tap can no longer be a double-tap's first, to say it is idle.
+    if (auto told = InputRouter::Instance().TapDeadline(CurrentClock().NowMs()))
+        if (!next || *told < *next) next = told;
     for (auto& [wid, list] : m_timers)
         for (const Timer& t : list)
             if (!next || t.due < *next) next = t.due;
@@ -160,6 +192,10 @@ bool MessageLoop::PaintOne() {
 }
 
 bool MessageLoop::ProcessOne() {
+    if (g_terminate) {
+        g_terminate = 0;
+        PostQuit(0);
+    }
     ScreenEvent event;
     if (CurrentScreenLink().PollEvent(&event)) {
         InputRouter::Instance().Handle(event);
@@ -180,15 +216,22 @@ void MessageLoop::RunUntilIdle() {
 
 void MessageLoop::Wait() {
     uint64_t now = CurrentClock().NowMs();
-    uint64_t wait = kMaxWaitMs;
-    if (auto next = NextDeadline()) wait = *next > now ? std::min(wait, *next - now) : 0;
-    if (wait == 0) return;
+    std::optional<uint64_t> next = NextDeadline();
+    if (next && *next <= now) return;
     int fd = CurrentScreenLink().EventFd();
     if (fd >= 0 && dynamic_cast<VirtualClock*>(&CurrentClock()) == nullptr) {
-        pollfd p = {fd, POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(wait));
+        // Nothing wakes this process before the screen's next event or the next deadline.
+        CatchTermination();
+        uint64_t wait = next ? std::min<uint64_t>(*next - now, INT32_MAX) : 0;
+        pollfd p[2] = {{fd, POLLIN, 0}, {g_terminateFd, POLLIN, 0}};
+        ::poll(p, g_terminateFd >= 0 ? 2 : 1, next ? static_cast<int>(wait) : -1);
+        if (p[1].revents & POLLIN) {
+            uint64_t v;
+            ssize_t n = read(g_terminateFd, &v, sizeof v);
+            (void)n;
+        }
     } else {
-        CurrentClock().SleepMs(wait);
+        CurrentClock().SleepMs(next ? std::min(kMaxWaitMs, *next - now) : kMaxWaitMs);
     }
 }
 
@@ -202,6 +245,11 @@ void MessageLoop::Run(const std::function<bool()>& done) {
             std::function<bool()> hook = m_idleHook;
             if (hook()) continue;
         }
+        // A press that may still become a hold, or a tap that may still become a
+        // double-tap, is a gesture in progress, not idleness.
+        InputRouter& input = InputRouter::Instance();
+        if (!input.HoldDeadline() && !input.TapDeadline(CurrentClock().NowMs()))
+            CurrentScreenLink().ReportIdle();
         Wait();
     }
     --m_depth;

@@ -55,12 +55,16 @@ public:
     bool ProcessOne();
     // Does work until there is none left (does not wait, does not call the idle hook).
     void RunUntilIdle();
-    // The earliest time (device clock) at which a timer or a gesture timeout falls due.
+    // The earliest time (device clock) at which a timer or a gesture timeout falls due (a
+    // hold, or the end of a tap's double-tap window).
     std::optional<uint64_t> NextDeadline() const;
 
     // Runs a loop until done() holds or a quit request is pending. When idle, calls the
-    // idle hook if one is set and it did something; otherwise waits for the screen's
-    // events or the next deadline.
+    // idle hook if one is set and it did something; otherwise tells the screen it is idle
+    // (unless a press may still become a hold or a tap a double-tap) and sleeps until the
+    // screen's next event or the next deadline, with no wake-up in between. On the phone,
+    // SIGTERM (its shutdown asking the app to end) becomes a quit request at the next unit
+    // of work.
     void Run(const std::function<bool()>& done);
     int Depth() const { return m_depth; }
 

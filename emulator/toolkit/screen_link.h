@@ -68,6 +68,14 @@ public:
     // the in-process screen) and a non-blocking pop.
     virtual int EventFd() = 0;
     virtual bool PollEvent(ScreenEvent* event) = 0;
+
+    // The automation's idle handshake (no-ops where nothing drives the screen from outside).
+    // ReportIdle: the message loop has nothing left to do (no event queued, nothing to
+    // paint, no gesture pending, no timer due). ReportBlocked / ReportBusy: the UI thread
+    // enters / leaves a wait the platform prescribes (pid: the process waited for, 0 none).
+    virtual void ReportIdle() {}
+    virtual void ReportBlocked(uint32_t /*pid*/, const std::string& /*what*/) {}
+    virtual void ReportBusy() {}
 };
 
 // The link in force, chosen at first use: the screen server of this device root when one

@@ -98,11 +98,15 @@ class Phone:
         if expect_ok and proc.returncode != 0:
             raise Failure("phone run %s failed (status %d):\n%s\n--- script ---\n%s" %
                           (name, proc.returncode, out, script))
+        # Asked to end, every app ends by itself (the settings program included, whichever
+        # window it shows), so none is killed.
+        if expect_ok and "did not end when asked" in out:
+            raise Failure("phone run %s had to kill an app:\n%s" % (name, out))
         return proc.returncode, out
 
     def setup(self):
         """Prepares the device root (assets, deliverables, sample photos)."""
-        self.run("wait 200\nquit\n")
+        self.run("quit\n")
 
     def dump(self, name):
         with open(os.path.join(self.dir, name), encoding="utf-8") as f:
@@ -143,7 +147,7 @@ def known_settings(pictures, across=2, down=2, border=0, period=0):
 
 
 def clear_and_type(field, text):
-    return "tap %d %d\nwait 400\n" % (FIELD_X, FIELD_Y[field]) + "key backspace\n" * 6 + "type %s\nwait 200\n" % text
+    return "tap %d %d\n" % (FIELD_X, FIELD_Y[field]) + "key backspace\n" * 6 + "type %s\n" % text
 
 
 def widget_centre(across, down):
@@ -162,27 +166,29 @@ def scenario_config_cycle(p):
     shown = (crt_rand_first(SEED) % 3 + 1) % 3
     advances = (3 - shown) % 3
     cx, cy = widget_centre(3, 2)
-    script = "wait 1500\ndump home0.json\n"
+    script = "dump home0.json\n"
     script += "dbltap %d %d\n" % (WIDGET_X + 40, WIDGET_Y + 40)
-    script += "waitfor 照片插件配置 20000\nwait 500\n"
+    script += "waitfor 照片插件配置 20000\n"
     script += clear_and_type("across", "3") + clear_and_type("border", "10") + clear_and_type("period", "6")
-    script += "taptext 预览\nwaitfor 返回 20000\nwait 1500\ndump preview.json\nshot preview.png\n"
-    script += "taptext 返回\nwaitfor 预览 5000\nwait 400\n"
-    script += "taptext 图片列表--->\nwaitfor 添加 10000\nwait 400\nshot list.png\n"
-    script += "tap 300 %d\nwaitfor 完成 10000\nwait 300\ntype 10086\nshot editor.png\n" % (WORK_TOP + 60)
+    script += "taptext 预览\ndump preview.json\nshot preview.png\n"
+    script += "taptext 返回\n"
+    script += "taptext 图片列表--->\nshot list.png\n"
+    script += "tap 300 %d\ntype 10086\nshot editor.png\n" % (WORK_TOP + 60)
     # The keypad has a 完成 key of its own: press the toolbar's, at the right end.
     script += "tap %d %d\n" % TOOLBAR_RIGHT
-    script += "waitfor 返回 5000\nwaitfor 10086 5000\nwait 400\n"
+    
     # Swipe the second row left, then tap the delete button it reveals at its right end.
-    script += "drag 420 %d 60 %d 400\nwait 400\ntap 430 %d\nwait 600\n" % ((WORK_TOP + 180,) * 3)
-    script += "taptext 添加\nwaitfor 确定 10000\nwait 400\nshot browser.png\n"
-    script += "taptext ○ sunset.jpg\nwait 400\ntaptext ○ night.jpg\nwait 400\ntaptext 确定\n"
-    script += "waitfor 返回 10000\nwait 1000\ndump list.json\ntaptext 返回\n"
-    script += "waitfor 当前共有3 张 10000\nwait 400\ntaptext 退出\n"
-    script += "wait 2500\ndump home1.json\nshot home1.png\n"
+    script += "drag 420 %d 60 %d 400\ntap 430 %d\n" % ((WORK_TOP + 180,) * 3)
+    script += "taptext 添加\nshot browser.png\n"
+    script += "taptext ○ sunset.jpg\ntaptext ○ night.jpg\ntaptext 确定\n"
+    script += "dump list.json\ntaptext 返回\n"
+    # Locked, the restarted widget's 6 s period cannot change the picture under the
+    # double-taps below, however slow the machine; taps and holds work as unlocked.
+    script += "waitfor 当前共有3 张 10000\nlock on\ntaptext 退出\n"
+    script += "dump home1.json\nshot home1.png\n"
     for _ in range(advances):
-        script += "dbltap %d %d\nwait 700\n" % (cx, cy)
-    script += "hold %d %d 900\nwait 1500\ndump home2.json\nquit\n" % (cx, cy)
+        script += "dbltap %d %d\n" % (cx, cy)
+    script += "hold %d %d 900\ndump home2.json\nquit\n" % (cx, cy)
     p.run(script)
 
     check(widget_rect(p.dump("home0.json")) == [WIDGET_X, WIDGET_Y, 232, 276], "initial tile")
@@ -205,16 +211,55 @@ def scenario_config_cycle(p):
     check(log == b"ATD10086;\r\n", "modem log: %r" % log)
 
 
+def field_text(dump, field):
+    """The text of the form's edit field whose row is `field`."""
+    y = FIELD_Y[field]
+    for w in windows_of(dump, "CMainWnd"):
+        for c in w["controls"]:
+            x0, y0, cw, ch = c["rect"]
+            if "Edit" in c["type"] and x0 <= FIELD_X < x0 + cw and y0 <= y < y0 + ch:
+                return c.get("texts", [""])[0]
+    raise Failure("no edit field at the %s row: %s" % (field, dump))
+
+
+def scenario_no_waits(p):
+    """Scripts without a single wait: each command sees what the ones before it did."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings(
+        [(r"\Disk\photo\forest.jpg", ""), (r"\Disk\photo\meadow.png", "")])))
+    corner = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    # Tap a field, then type into it at once; type, then dump at once.
+    script = corner
+    for field, text in (("period", "7"), ("border", "3"), ("across", "4")):
+        script += "tap %d %d\n" % (FIELD_X, FIELD_Y[field]) + "key backspace\n" * 4 + "type %s\n" % text
+    script += "dump form.json\nquit\n"
+    p.run(script)
+    form = p.dump("form.json")
+    for field, want in (("period", "7"), ("border", "3"), ("across", "4")):
+        got = field_text(form, field)
+        check(got == want, "the %s field shows %r, not %r" % (field, got, want))
+    # A number edited in the list, Done, Back, quit: the list's save is in the file.
+    script = corner + "taptext 图片列表--->\n"
+    script += "tap 300 %d\ntype 10086\ntap %d %d\n" % ((WORK_TOP + 60,) + TOOLBAR_RIGHT)
+    script += "dump list.json\ntaptext 返回\nquit\n"
+    p.run(script)
+    # quit while the settings program shows a modal window: it ends by itself.
+    p.run(corner + "taptext 图片列表--->\ntap 300 %d\nquit\n" % (WORK_TOP + 60))
+    check("10086" in all_texts(p.dump("list.json")), "the list lacks the number: %s" % all_texts(p.dump("list.json")))
+    lines = ini_lines(p.read_settings())
+    check("phone0=10086" in lines, "the settings lack the number saved on Back: %s" % lines)
+
+
 def scenario_rejected_fields(p):
     """Bad form values give their messages in order and save nothing."""
     p.setup()
     before = ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")]))
     p.write_settings(before)
-    script = "wait 1500\ndbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
     script += clear_and_type("across", "0") + clear_and_type("period", "5")
     script += "taptext 预览\nwaitfor 宽度格数（1~4) 5000\ndump box1.json\ntaptext 确定\n"
-    script += "waitfor 切换间隔只能是 0（不切换），或大于5 5000\ndump box2.json\ntaptext 确定\nwait 500\n"
-    script += "dump form.json\ntaptext 退出\nwait 1500\nquit\n"
+    script += "waitfor 切换间隔只能是 0（不切换），或大于5 5000\ndump box2.json\ntaptext 确定\n"
+    script += "dump form.json\ntaptext 退出\nquit\n"
     p.run(script)
     check("宽度格数（1~4)" in all_texts(p.dump("box1.json")), "first message")
     check("切换间隔只能是 0（不切换），或大于5" in all_texts(p.dump("box2.json")), "second message")
@@ -229,10 +274,10 @@ def scenario_second_instance(p):
     corner = "dbltap %d %d\n" % (WIDGET_X + 40, WIDGET_Y + 40)
     # The settings program's own preview hosts the widget at (0, 30); a corner double-tap
     # there starts a second settings program, which must only bring this window forward.
-    script = "wait 1500\n" + corner + "waitfor 照片插件配置 20000\nwait 500\n"
-    script += "taptext 预览\nwaitfor 返回 20000\nwait 1500\n"
+    script = corner + "waitfor 照片插件配置 20000\n"
+    script += "taptext 预览\n"
     script += "dbltap 40 %d\nwait 4000\ndump after.json\n" % (WORK_TOP + 40)
-    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nwait 1500\nquit\n"
+    script += "taptext 返回\ntaptext 退出\nquit\n"
     p.run(script)
     dump = p.dump("after.json")
     mains = windows_of(dump, "CMainWnd")
@@ -274,7 +319,7 @@ def scenario_real_modem(p):
     tty.setraw(master)
     try:
         cx, cy = widget_centre(2, 2)
-        p.run("wait 1500\nhold %d %d 900\nwait 1500\nquit\n" % (cx, cy),
+        p.run("hold %d %d 900\nwait 1500\nquit\n" % (cx, cy),
               extra_args=("--modem", os.ttyname(slave)))
         os.set_blocking(master, False)
         try:
@@ -296,8 +341,8 @@ def scenario_blocking_port(p):
         f.write("0 0 0 0 0\n")
     cx, cy = widget_centre(2, 2)
     # Once the dial is back the home screen takes the corner double-tap again.
-    script = "wait 1500\nhold %d %d 900\nwait 1000\n" % (cx, cy)
-    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\ntaptext 退出\nwait 1500\nquit\n" % (
+    script = "hold %d %d 900\n" % (cx, cy)
+    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\ntaptext 退出\nquit\n" % (
         WIDGET_X + 40, WIDGET_Y + 40)
     p.run(script, timeout=120)
     log = p.modem_log()
@@ -308,12 +353,12 @@ def scenario_second_preview(p):
     """A second preview after a change of cells shows the new size; full-width digits read."""
     p.setup()
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=1, down=1)))
-    script = "wait 1500\ndbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\n" % (WIDGET_X + 40, WIDGET_Y + 40)
-    script += "taptext 预览\nwaitfor 返回 20000\nwait 800\ndump first.json\n"
-    script += "taptext 返回\nwaitfor 预览 5000\nwait 400\n"
+    script = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += "taptext 预览\nwaitfor 返回 20000\ndump first.json\n"
+    script += "taptext 返回\nwaitfor 预览 5000\n"
     script += clear_and_type("across", "４") + clear_and_type("period", "１０")
-    script += "taptext 预览\nwaitfor 返回 20000\nwait 800\ndump second.json\nshot second.png\n"
-    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nwait 1500\nquit\n"
+    script += "taptext 预览\nwaitfor 返回 20000\ndump second.json\nshot second.png\n"
+    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nquit\n"
     p.run(script)
     check(widget_rect(p.dump("first.json"), "CMainWnd") == [0, WORK_TOP, 116, 138], "first preview tile")
     check(widget_rect(p.dump("second.json"), "CMainWnd") == [0, WORK_TOP, 464, 138],
@@ -329,10 +374,10 @@ def scenario_second_preview(p):
 
 def _foreign_file_cycle(p, data, expect_kept):
     p.write_settings(data)
-    script = "wait 1500\ndump home.json\n"
-    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\nwait 500\n" % (WIDGET_X + 40, WIDGET_Y + 40)
-    script += "dump form.json\ntaptext 预览\nwaitfor 返回 20000\nwait 800\n"
-    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nwait 1500\nquit\n"
+    script = "dump home.json\n"
+    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += "dump form.json\ntaptext 预览\n"
+    script += "taptext 返回\ntaptext 退出\nquit\n"
     p.run(script)
     return ini_lines(p.read_settings())
 
@@ -412,6 +457,7 @@ SCENARIOS = {
     "real_modem": scenario_real_modem,
     "blocking_port": scenario_blocking_port,
     "second_preview": scenario_second_preview,
+    "no_waits": scenario_no_waits,
 }
 
 

@@ -220,6 +220,30 @@ TEST(PhoneStart, ASecondPhoneOnTheSameRootEndsAndTouchesNothing) {
 
 namespace {
 
+// The flags --help lists are those of the README's table, in the same order.
+TEST(PhoneStart, HelpListsTheFlagsOfTheReadme) {
+    testenv::TempDeviceRoot root;
+    Child phone({LUMENFRAME_PHONE_EXE, "--help"}, root.Path().string(), (root.Path() / "help").string());
+    ASSERT_EQ(phone.Wait(30000), 0) << phone.Err();
+    auto flags = [](const std::string& text, const std::string& lead) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(lead, 0) != 0) continue;
+            size_t end = line.find_first_of(" `", lead.size());
+            out.push_back(line.substr(lead.size(), end - lead.size()));
+        }
+        return out;
+    };
+    std::vector<std::string> help = flags(phone.Out(), "  --");
+    std::string readme = ReadFile(LUMENFRAME_README);
+    size_t table = readme.find("Flags of `lumenframe-phone`");
+    ASSERT_NE(table, std::string::npos);
+    std::vector<std::string> listed = flags(readme.substr(table), "| `--");
+    ASSERT_GE(help.size(), 5u) << phone.Out();
+    EXPECT_EQ(help, listed) << phone.Out();
+}
+
 // --seconds: runs that long, saves the screen, prints the file's path, exits 0; with a
 // display (here SDL's dummy driver, asked for by name) through the window's code too.
 TEST(PhoneStart, SecondsSavesAScreenshotAndPrintsItsPath) {
@@ -243,8 +267,15 @@ TEST(PhoneStart, SecondsSavesAScreenshotAndPrintsItsPath) {
         if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
         else unsetenv("DISPLAY");
         EXPECT_EQ(phone.Wait(60000), 0) << phone.Err();
-        std::string path = (root.Path() / ".emulator/shots/screen.png").string();
-        EXPECT_EQ(phone.Out(), path + "\n");
+        // Named as every screenshot: shot-<date>-<time>.png in the shots folder.
+        std::string out = phone.Out();
+        std::string folder = (root.Path() / ".emulator/shots/shot-").string();
+        ASSERT_EQ(out.rfind(folder, 0), 0u) << out;
+        std::string name = out.substr(folder.size());
+        EXPECT_EQ(name.size(), std::string("20261218-205716.png\n").size()) << out;
+        EXPECT_EQ(name.substr(8, 1), "-") << out;
+        EXPECT_EQ(name.substr(15), ".png\n") << out;
+        std::string path = out.substr(0, out.size() - 1);
         std::string png = ReadFile(path);
         ASSERT_GT(png.size(), 24u);
         EXPECT_EQ(png.substr(1, 3), "PNG");

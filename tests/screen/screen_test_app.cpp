@@ -4,7 +4,8 @@
 //
 //   screen_test_app NAME [--rect L T R B] [--modal] [--block] [--raise CLASS]
 //     --modal        also open a window owned by the first (NAME-modal)
-//     --block        after the first frame, stop handling events (a blocked app)
+//     --block        after the first frame, stop handling events (a blocked app, which says it
+//                    waits as a prescribed wait would)
 //     --raise CLASS  find the window of class CLASS and bring it to the foreground
 #include <poll.h>
 #include <unistd.h>
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
         return 4;
     if (block) {
         // Stuck like a widget waiting for another program: no events handled at all.
+        link->ReportBlocked(0, "blocked on purpose");
         for (;;) pause();
     }
     for (;;) {
@@ -138,5 +140,7 @@ int main(int argc, char** argv) {
             }
             Present(*link, w);
         }
+        // All read is handled and presented: the automation may go on.
+        link->ReportIdle();
     }
 }

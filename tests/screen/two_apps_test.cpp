@@ -76,19 +76,31 @@ TEST(TwoApps, WindowBroughtForwardComesWithItsModalWindowAbove) {
     EXPECT_TRUE(Contains(TextsOf(*phone.Dump(), "Settings-modal"), "taps=1"));
 }
 
-TEST(TwoApps, DumpAndSearchAnswerWhileAnAppIsBlocked) {
+TEST(TwoApps, ABlockedAppIsIdleUntilInputIsQueuedForIt) {
     PhoneHarness phone({SCREEN_TEST_APP, "Stuck", "--block"});
     ASSERT_TRUE(phone.Connect());
     ASSERT_TRUE(phone.WaitFor("press Stuck"));
-    // Input for the blocked app queues up; nobody waits for it.
-    ASSERT_TRUE(phone.Command("tap 240 400"));
+    // Blocked where the platform lets an app block, with nothing queued: idle at once.
     uint64_t start = screentest::NowMs();
     auto dump = phone.Dump();
     ASSERT_TRUE(dump);
-    EXPECT_LT(screentest::NowMs() - start, 10000u);
+    EXPECT_LT(screentest::NowMs() - start, 5000u);
     EXPECT_EQ(WindowClasses(*dump), (std::vector<std::string>{"Stuck"}));
     EXPECT_TRUE(Contains(TextsOf(*dump, "Stuck"), "taps=0"));
-    // Another app finds the blocked app's window and brings it forward.
+    // A tap it never handles holds up the next command, which fails naming the app and
+    // what it is doing, after the bound and not before.
+    ASSERT_TRUE(phone.Command("tap 240 400"));
+    std::string message;
+    start = screentest::NowMs();
+    EXPECT_FALSE(phone.Command("dump " + phone.Out("late.json"), &message));
+    uint64_t took = screentest::NowMs() - start;
+    EXPECT_GE(took, 9500u);
+    EXPECT_LT(took, 20000u);
+    EXPECT_NE(message.find("screen_test_app (pid "), std::string::npos) << message;
+    EXPECT_NE(message.find("input queued while blocked on purpose"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(phone.Out("late.json")));
+    // Another app still finds the blocked app's window and brings it forward: the server
+    // answers from its own state.
     auto raiser = phone.StartApp({"x", "--raise", "Stuck"}, "raiser");
     EXPECT_EQ(raiser->Wait(30000), 0) << raiser->Err();
 }

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "emulator/device/blocking_wait.h"
 #include "emulator/device/device_root.h"
 #include "emulator/screen/protocol/socket_address.h"
 #include "platform/toolkit/surface.h"
@@ -31,6 +33,17 @@ uint64_t MonotonicMs() {
     return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }
 
+std::thread::id g_uiThread;
+
+// The UI thread's prescribed waits, told to the server so that the automation counts the
+// app idle meanwhile. Other threads' waits hold up nothing the screen shows.
+void OnBlockingWait(bool begin, const BlockingWait& wait) {
+    if (std::this_thread::get_id() != g_uiThread) return;
+    ScreenLink& link = CurrentScreenLink();
+    if (begin) link.ReportBlocked(uint32_t(wait.pid), wait.what);
+    else link.ReportBusy();
+}
+
 }  // namespace
 
 std::unique_ptr<ScreenLink> ConnectScreenServer() {
@@ -42,6 +55,10 @@ std::unique_ptr<ScreenLink> ConnectScreenServer() {
     // A phone that refuses this app (another user, another protocol) must not see it run
     // on a screen of its own: the reason is on stderr, the app ends.
     if (refused) std::exit(1);
+    if (client) {
+        g_uiThread = std::this_thread::get_id();
+        SetBlockingWaitHook(&OnBlockingWait);
+    }
     return client;
 }
 
@@ -155,6 +172,13 @@ struct ScreenClient::Handler {
         e.key = m.key;
         e.text = m.text;
         c.m_events.push_back(std::move(e));
+        ++c.m_eventsRead;
+        return true;
+    }
+    bool On(const screenproto::Sync& m) {
+        // Everything the server sent before it is in m_events now.
+        c.m_lastSync = m.sequence;
+        c.m_oweIdle = true;
         return true;
     }
 };
@@ -284,6 +308,38 @@ bool ScreenClient::RunCommand(const std::string& line, std::string* message, int
     return Request(screenproto::Encode(screenproto::Command{id, line}), id, &value, message,
                    timeoutMs) &&
            value != 0;
+}
+
+void ScreenClient::SendState(screenproto::AppStateKind kind, uint32_t sync, uint32_t pid,
+                             const std::string& what) {
+    Post(screenproto::Encode(screenproto::AppState{
+        uint32_t(kind), sync, m_eventsRead - uint32_t(m_events.size()), pid, what}));
+}
+
+void ScreenClient::ReportIdle() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost) return;
+    Pump();
+    // What arrived meanwhile is handled first; the loop sees it through EventFd.
+    if (!m_events.empty() || !m_oweIdle) return;
+    m_oweIdle = false;
+    SendState(screenproto::AppStateKind::Idle, m_lastSync, 0, {});
+}
+
+void ScreenClient::ReportBlocked(uint32_t pid, const std::string& what) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost) return;
+    Pump();
+    // The events still queued are not taken: the server counts those that are input.
+    SendState(screenproto::AppStateKind::Blocked, m_lastSync, pid, what);
+    m_oweIdle = true;
+}
+
+void ScreenClient::ReportBusy() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost) return;
+    SendState(screenproto::AppStateKind::Busy, m_lastSync, 0, {});
+    m_oweIdle = true;
 }
 
 bool ScreenClient::PollEvent(ScreenEvent* event) {

@@ -45,6 +45,10 @@ public:
     int EventFd() override { return m_epoll; }
     bool PollEvent(ScreenEvent* event) override;
 
+    void ReportIdle() override;
+    void ReportBlocked(uint32_t pid, const std::string& what) override;
+    void ReportBusy() override;
+
     // Whether losing the server ends this process (default true; tools that only drive
     // the phone turn it off).
     void SetEndOnLoss(bool end) { m_endOnLoss = end; }
@@ -76,6 +80,11 @@ private:
     bool m_lost = false;
     bool m_endOnLoss = true;
     uint32_t m_nextRequest = 1;
+    uint32_t m_lastSync = 0;  // the latest Sync read
+    bool m_oweIdle = true;    // an Idle is due at the next idle moment
+    uint32_t m_eventsRead = 0;
+    void SendState(screenproto::AppStateKind kind, uint32_t sync, uint32_t pid,
+                   const std::string& what);
     std::deque<ScreenEvent> m_events;
     std::map<uint32_t, std::pair<int64_t, std::string>> m_replies;
     std::map<uint32_t, std::pair<int, int>> m_presentedSize;

@@ -23,7 +23,7 @@
 
 namespace emu::screenproto {
 
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr uint32_t kMaxPayload = 64u << 20;
 
 // The screen's geometry: the phone's screen and the status bar along its top.
@@ -62,6 +62,12 @@ enum class EventKind : uint32_t {
     Activated,  // brought to the front
     Last = Activated,
 };
+
+// An app's state for the automation, which starts a command only once every app that
+// was sent events has handled them. Idle: everything before the Sync named is handled,
+// painted and presented, nothing is queued. Blocked: the UI thread waits where the
+// platform prescribes (a started process's end, a sleep). Busy: it left such a wait.
+enum class AppStateKind : uint32_t { Idle = 0, Blocked = 1, Busy = 2 };
 
 // One struct per message, its fields named as in the table.
 #define F(type, field) type field{};

@@ -26,11 +26,17 @@
     X(ShowWindow, 9, F(uint32_t, request) F(uint32_t, window) F(int32_t, cmdShow))         \
     X(SetForeground, 10, F(uint32_t, request) F(uint32_t, window))                         \
     /* line: one automation command */                                                     \
-    X(Command, 11, F(uint32_t, request) F(std::string, line))
+    X(Command, 11, F(uint32_t, request) F(std::string, line))                              \
+    /* kind: an AppStateKind; sync: the latest Sync read; taken: events taken from the */   \
+    /* queue so far; pid: the process waited for (0 none); what: the wait, for people */    \
+    X(AppState, 12, F(uint32_t, kind) F(uint32_t, sync) F(uint32_t, taken) F(uint32_t, pid) \
+                        F(std::string, what))
 
 #define LUMENFRAME_SCREEN_TO_CLIENT(X)                                                      \
     X(HelloReply, 100, F(bool, accepted) F(uint32_t, version) F(std::string, message))     \
     X(Reply, 101, F(uint32_t, request) F(int64_t, value) F(std::string, message))          \
     /* kind: an EventKind; x, y in the window's coordinates; time: ms, monotonic clock */  \
     X(Event, 102, F(uint32_t, kind) F(uint32_t, window) F(int32_t, x) F(int32_t, y)        \
-                      F(uint64_t, time) F(int32_t, key) F(std::u16string, text))
+                      F(uint64_t, time) F(int32_t, key) F(std::u16string, text))           \
+    /* sent after events; the app answers with AppState once it has handled them */         \
+    X(Sync, 103, F(uint32_t, sequence))
