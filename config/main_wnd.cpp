@@ -4,6 +4,7 @@
 
 #include "config/number_text.h"
 #include "config/photo_list_wnd.h"
+#include "store/home_cell.h"
 #include "store/widget_config.h"
 #include "platform/os/library.h"
 #include "platform/toolkit/mz_functions.h"
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr int kToolbarHeight = 65;
-constexpr int kCellWidth = 116;
-constexpr int kCellHeight = 138;
 
 constexpr LPCWSTR kVersion = u"v0.7.4";
 constexpr LPCWSTR kAboutText = u"Lumenframe 照片插件 v0.7.4\n作者：Lumenframe 开发组";

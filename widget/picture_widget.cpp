@@ -15,14 +15,13 @@
 #include "platform/toolkit/mz_blt.h"
 #include "platform/toolkit/mz_functions.h"
 #include "platform/toolkit/win_api.h"
+#include "store/home_cell.h"
 #include "widget/dial_command.h"
 #include "widget/picture_fit.h"
 #include "widget/widget_settings.h"
 
 namespace {
 
-constexpr int kCellWidth = 116;
-constexpr int kCellHeight = 138;
 constexpr int kMargin = 10;
 constexpr int kCornerSize = 100;
 constexpr int kHoldTimeMs = 500;

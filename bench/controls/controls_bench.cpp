@@ -16,16 +16,17 @@
 #include "platform/toolkit/mz_functions.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 // A 640 x 480 picture with some detail, written once.
 const std::u16string& PhotoPath() {
     static const std::u16string path = [] {
-        // Pictures are read by device path: the temporary folder is this benchmark's root.
-        const std::string root = std::filesystem::temp_directory_path().string();
-        const std::string name = "controls-bench-" + std::to_string(::getpid()) + ".png";
-        emu::SetDeviceRoot(root);
+        // Pictures are read by device path: a temporary device root of this benchmark's own.
+        static const testenv::TempDeviceRoot benchRoot("lfbench");
+        const std::string root = benchRoot.Path().string();
+        const std::string name = "controls-bench.png";
         Surface s(640, 480);
         for (int y = 0; y < 480; y += 8)
             s.FillRect({0, y, 640, y + 8}, 0xFF000000 | static_cast<uint32_t>(y * 0x10203));

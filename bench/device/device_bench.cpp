@@ -16,21 +16,17 @@
 #include "platform/os/device.h"
 #include "platform/os/file.h"
 #include "platform/os/registry.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 class BenchRoot {
 public:
-    BenchRoot() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lfbench-XXXXXX").string();
-        m_path = mkdtemp(tmpl.data());
-        emu::SetDeviceRoot(m_path);
-    }
-    ~BenchRoot() { std::filesystem::remove_all(m_path); }
     const std::string& Path() const { return m_path; }
 
 private:
-    std::string m_path;
+    testenv::TempDeviceRoot m_device{"lfbench"};
+    const std::string m_path = m_device.Path().string();
 };
 
 void BM_OpenReadClose1MiB(benchmark::State& state) {

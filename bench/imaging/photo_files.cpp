@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include <jpeglib.h>
+#include "emulator/toolkit/imaging/jpeg_writer.h"
 
 namespace benchimg {
 namespace {
@@ -34,51 +34,17 @@ void PhotoRow(int w, int h, int y, uint8_t* rgb) {
 }
 
 std::vector<uint8_t> EncodeJpeg(int w, int h, bool progressive, const std::vector<uint8_t>& app1) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    if (!app1.empty()) jpeg_write_marker(&c, JPEG_APP0 + 1, app1.data(), app1.size());
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    // The thumbnail is the photo shrunk: sample rows of the big picture.
-    for (int y = 0; y < h; ++y) {
-        PhotoRow(w, h, y, row.data());
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
+    emu::JpegWriteOptions o;
+    o.quality = 90;
+    o.progressive = progressive;
+    o.app1 = app1;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3), bytes;
+    const bool ok = emu::EncodeJpeg(w, h, [&](int y, uint32_t* row) {
+        PhotoRow(w, h, y, rgb.data());
+        for (int x = 0; x < w; ++x) row[x] = uint32_t(rgb[3 * x]) << 16 | rgb[3 * x + 1] << 8 | rgb[3 * x + 2];
+    }, o, bytes);
+    if (!ok) std::abort();
     return bytes;
-}
-
-void Put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8); }
-void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
-
-std::vector<uint8_t> ExifWithThumbnail(const std::vector<uint8_t>& thumb) {
-    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0};
-    Put32(b, 8);
-    Put16(b, 1);  // IFD0: orientation 1
-    Put16(b, 0x0112), Put16(b, 3), Put32(b, 1), Put16(b, 1), Put16(b, 0);
-    Put32(b, 26);
-    Put16(b, 2);  // IFD1: the thumbnail
-    Put16(b, 0x0201), Put16(b, 4), Put32(b, 1), Put32(b, 56);
-    Put16(b, 0x0202), Put16(b, 4), Put32(b, 1), Put32(b, static_cast<uint32_t>(thumb.size()));
-    Put32(b, 0);
-    b.insert(b.end(), thumb.begin(), thumb.end());
-    return b;
 }
 
 void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -120,7 +86,8 @@ PhotoFiles MakePhotoFiles(const std::string& dir) {
     auto missing = [](const std::string& p) { return !std::filesystem::exists(p); };
     if (missing(f.jpeg12mp)) Save(f.jpeg12mp, EncodeJpeg(4000, 3000, false, {}));
     if (missing(f.jpeg12mpThumb))
-        Save(f.jpeg12mpThumb, EncodeJpeg(4000, 3000, false, ExifWithThumbnail(EncodeJpeg(160, 120, false, {}))));
+        Save(f.jpeg12mpThumb,
+             EncodeJpeg(4000, 3000, false, emu::MakeExifBlock(1, EncodeJpeg(160, 120, false, {}))));
     if (missing(f.jpeg12mpProg)) Save(f.jpeg12mpProg, EncodeJpeg(4000, 3000, true, {}));
     if (missing(f.jpeg1080p)) Save(f.jpeg1080p, EncodeJpeg(1920, 1080, false, {}));
     if (missing(f.png12mp)) SavePng(f.png12mp, 4000, 3000);

@@ -14,6 +14,7 @@
 #include "emulator/device/device_root.h"
 #include "platform/os/file.h"
 #include "store/widget_config.h"
+#include "tests/common/temp_dir.h"
 #include "tests/store/reference_ini.h"
 
 namespace {
@@ -62,20 +63,15 @@ std::string Bytes(const std::vector<std::u16string>& lines) {
 // A device root in a temporary folder for the whole run.
 class BenchRoot {
 public:
-    BenchRoot() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lfbench-XXXXXX").string();
-        m_path = mkdtemp(tmpl.data());
-        emu::SetDeviceRoot(m_path.string());
-        std::filesystem::create_directories(m_path / "widgets/photo");
-    }
-    ~BenchRoot() { std::filesystem::remove_all(m_path); }
+    BenchRoot() { std::filesystem::create_directories(m_path / "widgets/photo"); }
     void Write(const std::string& bytes) {
         std::ofstream(m_path / "widgets/photo/config.ini", std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
 private:
-    std::filesystem::path m_path;
+    testenv::TempDeviceRoot m_device{"lfbench"};
+    const std::filesystem::path m_path = m_device.Path();
 };
 
 BenchRoot& Root() {

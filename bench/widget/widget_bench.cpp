@@ -26,6 +26,7 @@
 #include "platform/toolkit/imaging_helper.h"
 #include "widget/picture_fit.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/temp_dir.h"
 #include "tests/widget/widget_files.h"
 #include "widget/picture_widget.h"
 
@@ -64,10 +65,6 @@ long PeakResidentKiB() {
 class BenchRoot {
 public:
     BenchRoot() {
-        std::string tmpl = (fs::temp_directory_path() / "lfbench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        m_root = tmpl;
-        emu::SetDeviceRoot(m_root.string());
         const fs::path photo = m_root / "widgets/photo";
         fs::create_directories(photo);
         // The sizes the phone's device setup paints them at.
@@ -81,10 +78,6 @@ public:
         widgettest::WriteJpeg(m_root / "Disk/photo/b.jpg", 600, 800, 90,
                               [](int x, int y) { return PhotoPixel(y, x); });
     }
-    ~BenchRoot() {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
     const fs::path& Path() const { return m_root; }
 
     // Ten distinct 4000 x 3000 photos for the rotation, made on first use.
@@ -97,7 +90,8 @@ public:
     }
 
 private:
-    fs::path m_root;
+    testenv::TempDeviceRoot m_device{"lfbench"};
+    const fs::path m_root = m_device.Path();
     bool m_tenMade = false;
 };
 

@@ -14,8 +14,8 @@
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
 #include "emulator/phone/asset_painter.h"
-#include "emulator/phone/jpeg_file.h"
 #include "emulator/phone/setup_file.h"
+#include "emulator/toolkit/imaging/jpeg_writer.h"
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/os/file_browser.h"
 #include "platform/os/registry.h"
@@ -49,7 +49,7 @@ std::string Utf8(std::u16string_view text) { return ToUtf8(text).value_or("?"); 
 
 bool SavePng(const Surface& s, const std::string& path) { return SaveSurfacePng(s, path); }
 
-bool SaveJpeg(const Surface& s, const std::string& path) { return JpegFile::Save(s, path); }
+bool SaveJpeg(const Surface& s, const std::string& path) { return SaveSurfaceJpeg(s, path); }
 
 std::string Why(int err) { return err ? std::string(": ") + std::strerror(err) : std::string(); }
 

@@ -1,4 +1,4 @@
-// Helpers shared by the tests: external test data and temporary device roots.
+// Helpers shared by the tests: external test data, process bounds, temporary device roots.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/exec_wrapper.h"
+#include "tests/common/temp_dir.h"
 
 namespace testenv {
 
@@ -44,35 +45,5 @@ inline std::filesystem::path TestDataDir() {
     if (dirVar.empty() || !std::filesystem::is_directory(dirVar / (name)))                 \
         GTEST_SKIP() << "test data '" << (name) << "' not found (set LUMENFRAME_TESTDATA)"; \
     dirVar /= (name)
-
-// A fresh device root in a temporary folder, installed for this process while it lives.
-class TempDeviceRoot {
-public:
-    TempDeviceRoot() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lfroot-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        if (!made) std::abort();
-        m_path = made;
-        emu::SetDeviceRoot(m_path.string());
-    }
-    ~TempDeviceRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDeviceRoot(const TempDeviceRoot&) = delete;
-    TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    // Host path of a relative device location, e.g. Host("widgets/photo/config.ini");
-    // parent folders are created.
-    std::filesystem::path Host(const std::string& relative) const {
-        std::filesystem::path p = m_path / relative;
-        std::filesystem::create_directories(p.parent_path());
-        return p;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 }  // namespace testenv

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/png_writer.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/mz_wnd_private.h"
 #include "emulator/toolkit/screen_dump.h"
@@ -21,6 +20,7 @@
 #include "platform/toolkit/surface.h"
 #include "store/widget_config.h"
 #include "tests/common/test_env.h"
+#include "tests/common/test_files.h"
 
 namespace configtest {
 
@@ -48,13 +48,7 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
     out << bytes;
 }
 
-// A solid-colour PNG (colour 0xAARRGGBB, not premultiplied).
-inline bool WriteSolidPng(const std::filesystem::path& path, int width, int height,
-                          uint32_t argb) {
-    Surface s(width, height);
-    s.FillRect(RECT{0, 0, width, height}, argb);
-    return emu::SaveSurfacePng(s, path.string());
-}
+using testfiles::WriteSolidPng;
 
 // Where the screenshots go when LUMENFRAME_SCREENSHOT_DIR is set.
 inline std::string ScreenshotPath(const std::string& name) {

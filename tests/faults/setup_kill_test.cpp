@@ -26,6 +26,7 @@
 #include "emulator/phone/device_setup.h"
 #include "emulator/toolkit/imaging/decoders.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -128,9 +129,8 @@ TEST(SetupKill, AKilledFirstStartIsCompletedByTheNext) {
     const std::string program = ReadBytes(LUMENFRAME_CONFIG_EXE);
     ASSERT_FALSE(widget.empty());
     ASSERT_FALSE(program.empty());
-    std::string tmpl = (fs::temp_directory_path() / "lfsetupkill-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const fs::path work = tmpl;
+    testenv::TempFolder workFolder("lfsetupkill");
+    const fs::path work = workFolder.Path();
     std::ofstream(work / "quit.txt") << "quit\n";
 
     // One whole first start: the device it makes is the reference, its length the span the
@@ -187,8 +187,7 @@ TEST(SetupKill, AKilledFirstStartIsCompletedByTheNext) {
     EXPECT_GE(kills.load(), target);
     std::printf("%d kills in %d rounds (%d starts ended before their kill); a whole first start "
                 "took %.0f ms\n", kills.load(), rounds.load(), late.load(), firstMs);
-    std::error_code ec;
-    if (failures.empty()) fs::remove_all(work, ec);
+    if (!failures.empty()) workFolder.Keep();
 }
 
 }  // namespace

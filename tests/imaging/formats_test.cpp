@@ -3,6 +3,7 @@
 
 #include <libheif/heif.h>
 
+#include "emulator/toolkit/imaging/jpeg_writer.h"
 #include "tests/imaging/imaging_fixture.h"
 
 using testimg::Bytes;
@@ -144,4 +145,36 @@ TEST_F(ImagingTest, HeicIsDecodedUpright) {
     ASSERT_EQ(Load(plain, p, false), 1);
     EXPECT_EQ(plain.GetImageWidth(), 64);
     EXPECT_EQ(plain.GetImageHeight(), 32);
+}
+
+// The phone's set-up writes its sample photos with this writer: a failure is a false
+// return, never the end of the process, and leaves no file behind.
+TEST_F(ImagingTest, JpegWriterFailsWithoutEndingTheProcess) {
+    const emu::JpegRowSource bars = [](int, uint32_t* row) {
+        for (int x = 0; x < 70000; ++x) row[x] = Bars(x, 0);
+    };
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_FALSE(emu::EncodeJpeg(70000, 1, bars, {}, out)) << "past the format's size limit";
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(emu::EncodeJpeg(0, 4, bars, {}, out));
+
+    const std::filesystem::path big = m_dir / "big.jpg";
+    EXPECT_FALSE(emu::WriteJpegFile(big.string(), 70000, 1, bars, {}));
+    EXPECT_FALSE(std::filesystem::exists(big));
+    const emu::JpegRowSource small = [](int, uint32_t* row) { std::fill(row, row + 8, 0xFF808080u); };
+    EXPECT_FALSE(emu::WriteJpegFile((m_dir / "no-such-folder" / "a.jpg").string(), 8, 8, small, {}));
+    EXPECT_FALSE(emu::SaveSurfaceJpeg(Surface(), (m_dir / "empty.jpg").string()));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "empty.jpg"));
+
+    // And it still works after the failures: the bars come back.
+    Surface s(64, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) s.Pixels()[y * s.Stride() + x] = Bars(x, y);
+    ASSERT_TRUE(emu::SaveSurfaceJpeg(s, (m_dir / "bars.jpg").string(), 95));
+    ImagingHelper helper;
+    ASSERT_EQ(Load(helper, m_dir / "bars.jpg"), 1);
+    EXPECT_EQ(helper.GetImageWidth(), 64);
+    Surface* back = helper.GetDC();
+    ASSERT_NE(back, nullptr);
+    for (int x = 4; x < 64; x += 8) EXPECT_LE(Distance(back->Pixel(x, 4), Bars(x, 0)), 16) << x;
 }

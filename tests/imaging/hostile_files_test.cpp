@@ -136,9 +136,8 @@ TEST_F(ImagingTest, CorruptCompressedDataDrawsNothing) {
 TEST_F(ImagingTest, OnlyRegularFilesInsideTheDeviceRootAreRead) {
     const Bytes png = testimg::MakePng(8, 8, Noise);
     Write("a.png", png);
-    std::string outsideDir = (std::filesystem::temp_directory_path() / "lfout-XXXXXX").string();
-    ASSERT_NE(mkdtemp(outsideDir.data()), nullptr);
-    const std::filesystem::path outside = std::filesystem::path(outsideDir) / "secret.png";
+    const testenv::TempFolder outsideDir("lfout");
+    const std::filesystem::path outside = outsideDir.Path() / "secret.png";
     testimg::WriteFile(outside, png);
     ASSERT_EQ(mkfifo((m_dir / "fifo.jpg").c_str(), 0600), 0);
     std::filesystem::create_directories(m_dir / "folder.png");
@@ -159,7 +158,6 @@ TEST_F(ImagingTest, OnlyRegularFilesInsideTheDeviceRootAreRead) {
         EXPECT_EQ(image.LoadImageW(c.path.c_str(), true, false, true), c.loaded)
             << std::string(c.path.begin(), c.path.end());
     }
-    std::filesystem::remove_all(outsideDir);
 }
 
 namespace {

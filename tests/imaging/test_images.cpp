@@ -15,10 +15,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "emulator/toolkit/imaging/jpeg_writer.h"
 #include "emulator/toolkit/imaging/pixel_ops.h"
 #include "platform/toolkit/surface.h"
-// After the platform's types: jpeglib defines TRUE and FALSE as macros.
-#include <jpeglib.h>
 
 namespace testimg {
 namespace {
@@ -35,91 +34,25 @@ void Put32(Bytes& b, uint32_t v) {
 }  // namespace
 
 Bytes MakeExifBlock(int orientation, const Bytes& thumbnail) {
-    Bytes b = {'E', 'x', 'i', 'f', 0, 0};
-    Bytes t = {'I', 'I', 42, 0};
-    Put32(t, 8);
-    Put16(t, 1);
-    Put16(t, 0x0112);
-    Put16(t, 3);
-    Put32(t, 1);
-    Put16(t, static_cast<uint16_t>(orientation));
-    Put16(t, 0);
-    const uint32_t ifd1 = 8 + 2 + 12 + 4;
-    Put32(t, thumbnail.empty() ? 0 : ifd1);
-    if (!thumbnail.empty()) {
-        const uint32_t data = ifd1 + 2 + 2 * 12 + 4;
-        Put16(t, 2);
-        Put16(t, 0x0201);
-        Put16(t, 4);
-        Put32(t, 1);
-        Put32(t, data);
-        Put16(t, 0x0202);
-        Put16(t, 4);
-        Put32(t, 1);
-        Put32(t, static_cast<uint32_t>(thumbnail.size()));
-        Put32(t, 0);
-        t.insert(t.end(), thumbnail.begin(), thumbnail.end());
-    }
-    b.insert(b.end(), t.begin(), t.end());
-    return b;
+    return emu::MakeExifBlock(orientation, thumbnail);
 }
 
 Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& o) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&c, &out, &outSize);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = o.grey ? 1 : o.cmyk ? 4 : 3;
-    c.in_color_space = o.grey ? JCS_GRAYSCALE : o.cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&c);
-    if (o.cmyk) jpeg_set_colorspace(&c, JCS_YCCK);
-    jpeg_set_quality(&c, o.quality, TRUE);
-    if (o.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-    c.write_JFIF_header = FALSE;
-    if (o.progressive) jpeg_simple_progression(&c);
-    if (o.arithmetic) c.arith_code = TRUE;
-    jpeg_start_compress(&c, TRUE);
-    if (o.orientation > 0 || !o.thumbnail.empty()) {
-        Bytes exif = MakeExifBlock(o.orientation > 0 ? o.orientation : 1, o.thumbnail);
-        jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(w) * c.input_components);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = pixel(x, y);
-            uint8_t r = p >> 16, g = p >> 8, b = p;
-            if (o.grey) {
-                row[x] = static_cast<uint8_t>((r * 299 + g * 587 + b * 114) / 1000);
-            } else if (o.cmyk) {
-                // Adobe writes inverted CMYK: 255 - ink.
-                uint8_t k = 255 - std::max({r, g, b});
-                uint8_t* q = &row[4 * x];
-                if (k == 255) {
-                    q[0] = q[1] = q[2] = 255;
-                } else {
-                    q[0] = 255 - (255 - r - k) * 255 / (255 - k);
-                    q[1] = 255 - (255 - g - k) * 255 / (255 - k);
-                    q[2] = 255 - (255 - b - k) * 255 / (255 - k);
-                }
-                q[3] = 255 - k;
-            } else {
-                row[3 * x] = r;
-                row[3 * x + 1] = g;
-                row[3 * x + 2] = b;
-            }
-        }
-        JSAMPROW rp = row.data();
-        jpeg_write_scanlines(&c, &rp, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes bytes(out, out + outSize);
-    jpeg_destroy_compress(&c);
-    std::free(out);
+    emu::JpegWriteOptions jo;
+    jo.quality = o.quality;
+    jo.progressive = o.progressive;
+    jo.arithmetic = o.arithmetic;
+    jo.grey = o.grey;
+    jo.cmyk = o.cmyk;
+    jo.fullChroma = o.fullChroma;
+    jo.jfif = false;
+    if (o.orientation > 0 || !o.thumbnail.empty())
+        jo.app1 = emu::MakeExifBlock(o.orientation > 0 ? o.orientation : 1, o.thumbnail);
+    Bytes bytes;
+    const bool ok = emu::EncodeJpeg(w, h, [&](int y, uint32_t* row) {
+        for (int x = 0; x < w; ++x) row[x] = pixel(x, y);
+    }, jo, bytes);
+    if (!ok) throw std::runtime_error("JPEG encoding failed");
     return bytes;
 }
 

@@ -116,7 +116,8 @@ TEST(Text, ClipsToTheSurfaceClipAndCentresVertically) {
 // instead of drawing empty boxes. Runs in a fresh process with fontconfig given no fonts.
 TEST(TextDeathTest, MissingFontIsASetupErrorNamingThePackage) {
     GTEST_FLAG_SET(death_test_style, testenv::FreshProcessDeathTestStyle());
-    const std::string conf = testing::TempDir() + "/no-fonts.conf";
+    const testenv::TempFolder folder("lffonts");
+    const std::string conf = (folder.Path() / "no-fonts.conf").string();
     FILE* f = std::fopen(conf.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("<?xml version=\"1.0\"?><fontconfig></fontconfig>\n", f);

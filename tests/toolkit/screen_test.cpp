@@ -6,6 +6,7 @@
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
 #include "platform/toolkit/win_api.h"
+#include "tests/common/temp_dir.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
 namespace {
@@ -215,7 +216,8 @@ TEST_F(ScreenTest, SavesTheScreenAsPng) {
     ColourWnd wnd(kRed, u"CWnd");
     wnd.Create(0, 0, 480, 720);
     wnd.Show();
-    std::string path = ::testing::TempDir() + "toolkit_screen.png";
+    const testenv::TempFolder folder("lfscreen");
+    std::string path = (folder.Path() / "toolkit_screen.png").string();
     ASSERT_TRUE(screen.SavePng(path));
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);

@@ -3,15 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>  // before jpeglib.h, which uses FILE
-
-#include <jpeglib.h>
-#include <png.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "emulator/toolkit/imaging/jpeg_writer.h"
+#include "emulator/toolkit/imaging/png_writer.h"
+#include "tests/common/test_files.h"
 
 namespace widgettest {
 
@@ -67,31 +67,12 @@ inline bool WriteSettings(const std::filesystem::path& root, const Settings& s) 
 template <class PixelFn>
 bool WritePng(const std::filesystem::path& file, int width, int height, PixelFn pixel) {
     std::filesystem::create_directories(file.parent_path());
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = pixel(x, y);
-            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = (c >> 16) & 0xFF;
-            p[1] = (c >> 8) & 0xFF;
-            p[2] = c & 0xFF;
-            p[3] = c >> 24;
-        }
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    const bool ok = png_image_write_to_file(&image, file.string().c_str(), 0, rgba.data(), 0,
-                                            nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    return emu::WritePngFile(file.string(), width, height, [&pixel, width](int y, uint32_t* row) {
+        for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
+    });
 }
 
-inline bool WriteSolidPng(const std::filesystem::path& file, int width, int height,
-                          uint32_t argb) {
-    return WritePng(file, width, height, [argb](int, int) { return argb; });
-}
+using testfiles::WriteSolidPng;
 
 // A baseline JPEG of the given quality; pixel(x, y) gives 0xRRGGBB. An orientation of 1 to
 // 8 is written as the EXIF orientation tag in an APP1 segment (0: none).
@@ -99,41 +80,12 @@ template <class PixelFn>
 bool WriteJpeg(const std::filesystem::path& file, int width, int height, int quality,
                PixelFn pixel, int orientation = 0) {
     std::filesystem::create_directories(file.parent_path());
-    FILE* f = std::fopen(file.string().c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    if (orientation > 0) {
-        // "Exif\0\0", a little-endian TIFF header, one IFD with the orientation (SHORT).
-        const JOCTET exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                               1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                               static_cast<JOCTET>(orientation), 0, 0, 0, 0, 0, 0, 0};
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
-    }
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = pixel(x, y);
-            row[x * 3] = (c >> 16) & 0xFF;
-            row[x * 3 + 1] = (c >> 8) & 0xFF;
-            row[x * 3 + 2] = c & 0xFF;
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return std::fclose(f) == 0;
+    emu::JpegWriteOptions o;
+    o.quality = quality;
+    if (orientation > 0) o.app1 = emu::MakeExifBlock(orientation);
+    return emu::WriteJpegFile(file.string(), width, height, [&pixel, width](int y, uint32_t* row) {
+        for (int x = 0; x < width; ++x) row[x] = pixel(x, y);
+    }, o);
 }
 
 }  // namespace widgettest

@@ -43,17 +43,17 @@ bool WriteRows(FILE* f, int width, int height, std::vector<png_bytep>& rows) {
 
 }  // namespace
 
-bool SaveSurfacePng(const Surface& surface, const std::string& path) {
-    if (surface.IsEmpty()) return false;
-    const int w = surface.Width(), h = surface.Height();
-    std::vector<uint8_t> data(static_cast<size_t>(w) * h * 4);
-    std::vector<png_bytep> rows(h);
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* in = surface.Row(y);
-        uint8_t* out = data.data() + static_cast<size_t>(y) * w * 4;
+bool WritePngFile(const std::string& path, int width, int height, const PngRowSource& source) {
+    if (width <= 0 || height <= 0 || !source) return false;
+    std::vector<uint8_t> data(static_cast<size_t>(width) * height * 4);
+    std::vector<uint32_t> argb(static_cast<size_t>(width));
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y) {
+        source(y, argb.data());
+        uint8_t* out = data.data() + static_cast<size_t>(y) * width * 4;
         rows[y] = out;
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = Unpremultiply(in[x]);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = argb[x];
             out[4 * x] = static_cast<uint8_t>(p >> 16);
             out[4 * x + 1] = static_cast<uint8_t>(p >> 8);
             out[4 * x + 2] = static_cast<uint8_t>(p);
@@ -62,10 +62,18 @@ bool SaveSurfacePng(const Surface& surface, const std::string& path) {
     }
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = WriteRows(f, w, h, rows);
+    bool ok = WriteRows(f, width, height, rows);
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) std::remove(path.c_str());
     return ok;
+}
+
+bool SaveSurfacePng(const Surface& surface, const std::string& path) {
+    if (surface.IsEmpty()) return false;
+    return WritePngFile(path, surface.Width(), surface.Height(), [&surface](int y, uint32_t* row) {
+        const uint32_t* in = surface.Row(y);
+        for (int x = 0; x < surface.Width(); ++x) row[x] = Unpremultiply(in[x]);
+    });
 }
 
 }  // namespace emu
