@@ -22,3 +22,7 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${LUMENFRAME_ARM_TRIPLE}/pkgconfig:/usr/sha
 set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
+
+# GCC notes that std::pair<uint64_t, uint64_t> is passed differently since GCC 7.1: it matters
+# only when linking with objects from older compilers, which this build never does.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
