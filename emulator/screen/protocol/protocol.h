@@ -148,37 +148,27 @@ enum class Dispatched {
     Unknown,     // no message of this side has that kind
 };
 
-// Decodes the message and calls handler.On(const Name&) for its kind; the handler returns
-// false for a message it refuses. Handlers are overloads, so a message added to the table
-// without its handler does not compile.
-template <class H> Dispatched DispatchToServer(Kind kind, std::span<const uint8_t> payload, H& handler) {
-    switch (kind) {
-#define F(type, field)
-#define X(Name, number, fields)                                               \
+// One case of a dispatch switch: decode the kind's message, hand it to its handler.
+#define LUMENFRAME_DISPATCH_CASE(Name, number, fields)                        \
     case Kind::Name: {                                                        \
         Name m;                                                               \
         if (!Decode(payload, &m)) return Dispatched::Malformed;               \
         return handler.On(std::as_const(m)) ? Dispatched::Handled : Dispatched::Refused; \
     }
-        LUMENFRAME_SCREEN_TO_SERVER(X)
-#undef X
-#undef F
+
+// Decodes the message and calls handler.On(const Name&) for its kind; the handler returns
+// false for a message it refuses. Handlers are overloads, so a message added to the table
+// without its handler does not compile.
+template <class H> Dispatched DispatchToServer(Kind kind, std::span<const uint8_t> payload, H& handler) {
+    switch (kind) {
+        LUMENFRAME_SCREEN_TO_SERVER(LUMENFRAME_DISPATCH_CASE)
         default: return Dispatched::Unknown;
     }
 }
 
 template <class H> Dispatched DispatchToClient(Kind kind, std::span<const uint8_t> payload, H& handler) {
     switch (kind) {
-#define F(type, field)
-#define X(Name, number, fields)                                               \
-    case Kind::Name: {                                                        \
-        Name m;                                                               \
-        if (!Decode(payload, &m)) return Dispatched::Malformed;               \
-        return handler.On(std::as_const(m)) ? Dispatched::Handled : Dispatched::Refused; \
-    }
-        LUMENFRAME_SCREEN_TO_CLIENT(X)
-#undef X
-#undef F
+        LUMENFRAME_SCREEN_TO_CLIENT(LUMENFRAME_DISPATCH_CASE)
         default: return Dispatched::Unknown;
     }
 }
