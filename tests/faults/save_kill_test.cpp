@@ -47,8 +47,9 @@ pid_t StartAgent(std::vector<std::string> args, int* outFd) {
             close(out[0]);
             close(out[1]);
         }
-        args.insert(args.begin(), FAULTS_STORE_AGENT);
-        std::vector<std::string> command = emu::WrappedCommand(std::move(args));
+        std::vector<std::string> full{FAULTS_STORE_AGENT};
+        full.insert(full.end(), args.begin(), args.end());
+        std::vector<std::string> command = emu::WrappedCommand(std::move(full));
         std::vector<char*> argv;
         for (auto& a : command) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -165,8 +165,9 @@ public:
 
     // Starts another test app on this device.
     std::unique_ptr<Child> StartApp(std::vector<std::string> args, const std::string& name) {
-        args.insert(args.begin(), SCREEN_TEST_APP);
-        return std::make_unique<Child>(args, m_root.Path().string(), Out(name));
+        std::vector<std::string> full{SCREEN_TEST_APP};
+        full.insert(full.end(), args.begin(), args.end());
+        return std::make_unique<Child>(full, m_root.Path().string(), Out(name));
     }
 
     emu::ScreenClient* Driver() { return m_driver.get(); }

@@ -156,8 +156,7 @@ TEST(ScreenProtocol, OperationsOnWindowsAlreadyRemovedAreIgnored) {
     raw.SendBytes(proto::Encode(proto::BringToFront{b}));
     raw.SendBytes(proto::Encode(proto::DestroyWindow{b}));
     // Still connected, and the windows are gone.
-    std::u16string cls = u"owned";
-    EXPECT_EQ(raw.Ask(proto::Encode(proto::FindWindow{3, true, cls, false, u""})), 0);
+    EXPECT_EQ(raw.Ask(proto::Encode(proto::FindWindow{3, true, u"owned", false, u""})), 0);
     EXPECT_EQ(raw.Ask(proto::Encode(proto::IsWindowVisible{4, b})), 0);
     // A window owned by one that is gone cannot be made.
     EXPECT_EQ(raw.Ask(proto::Encode(proto::CreateWindow{5, Desc(u"Late", a)})), 0);
