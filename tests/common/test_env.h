@@ -22,6 +22,14 @@ inline int ScaledMs(int ms) {
     return scale > 1 && scale <= 100 ? ms * scale : ms;
 }
 
+// How many rounds a repeated test runs: `normal`, unless the environment variable `name`
+// gives another positive count (the presets whose programs run many times slower lower it).
+inline int RepeatCount(const char* name, int normal) {
+    const char* text = std::getenv(name);
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : normal;
+}
+
 // The death-test style for a statement that needs a process where nothing ran before it.
 // "threadsafe" re-runs this program, which a build that needs an exec wrapper cannot do
 // (the kernel refuses its programs); there the test's own process, which CTest starts for

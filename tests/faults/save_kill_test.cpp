@@ -118,8 +118,8 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
     std::uniform_int_distribution<int> pause(0, static_cast<int>(2 * pairUs) + 1000);
     std::string last = bytesFirst;
     int changes = 0, sawFirst = 0, sawSecond = 0, undone = 0, stale = 0;
-    constexpr int kRounds = 300;
-    for (int round = 0; round < kRounds; ++round) {
+    const int rounds = testenv::RepeatCount("LUMENFRAME_SAVE_KILLS", 300);
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -186,7 +186,7 @@ TEST(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
     std::printf("kills %d within %.0f us of saving, file changed %d times by the killed saves, "
                 "%d kills between the two moves, %d previous files held by a load; loads after "
                 "kills: %d old-record %d new-record; reader: %s",
-                kRounds, 2 * pairUs + 1000, changes, undone, stale, sawFirst, sawSecond,
+                rounds, 2 * pairUs + 1000, changes, undone, stale, sawFirst, sawSecond,
                 report.c_str());
 
     // Nothing of a killed save stays in the way of the next one, nor beside the file.

@@ -27,6 +27,7 @@
 #include "emulator/toolkit/imaging/decoders.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/test_env.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ std::string ReadBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int KillCount() {
-    const char* env = std::getenv("LUMENFRAME_SETUP_KILLS");
-    int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : SETUP_KILLS;
-}
+int KillCount() { return testenv::RepeatCount("LUMENFRAME_SETUP_KILLS", SETUP_KILLS); }
 
 // One start of the phone on `root` with no home screen: it prepares the device and ends.
 pid_t StartPhone(const fs::path& root, const fs::path& log) {
