@@ -279,7 +279,7 @@ def scenario_no_waits(p):
     script += "dump list.json\ntaptext 返回\nquit\n"
     p.run(script)
     # quit while the settings program shows a modal window: it ends by itself.
-    p.run(corner + "taptext 图片列表--->\ntaptext \\Disk\\photo\\forest.jpg\nwaitfor 完成 5000\nquit\n")
+    p.run(corner + "taptext 图片列表--->\ntaptext \\Disk\\photo\\forest.jpg\nquit\n")
     check("10086" in all_texts(p.dump("list.json")), "the list lacks the number: %s" % all_texts(p.dump("list.json")))
     lines = ini_lines(p.read_settings())
     check("phone0=10086" in lines, "the settings lack the number saved on Back: %s" % lines)
