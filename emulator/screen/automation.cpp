@@ -1,5 +1,7 @@
 #include "emulator/screen/automation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "emulator/device/utf_text.h"
@@ -48,11 +50,15 @@ void Automation::Begin(uint64_t now) {
             return Finish(false, std::string(byControl ? "no control of class '" : "nothing showing '") +
                                      m_cmd.scope + "' on screen takes a touch at " + std::to_string(m_cmd.n[0]) +
                                      " " + std::to_string(m_cmd.n[1]) + " from its top-left corner");
-        m_cmd.n[0] += ox;
-        m_cmd.n[1] += oy;
+        // A script's numbers may be as large as an int holds: the sum must not overflow.
+        auto shift = [](int& v, int by) {
+            v = int(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+        };
+        shift(m_cmd.n[0], ox);
+        shift(m_cmd.n[1], oy);
         if (m_cmd.op == Op::Drag) {
-            m_cmd.n[2] += ox;
-            m_cmd.n[3] += oy;
+            shift(m_cmd.n[2], ox);
+            shift(m_cmd.n[3], oy);
         }
     }
     const auto& n = m_cmd.n;

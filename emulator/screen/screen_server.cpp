@@ -556,8 +556,9 @@ bool ScreenServer::FindAnchor(bool byControl, std::string_view name, int dx, int
         const ScreenWindow& w = *AsScreenWindow(it->get());
         if (!w.visible || !w.controls) continue;
         auto holds = [&](const ControlTexts::Place& p) {
-            int px = int(p.x) + dx, py = int(p.y) + dy;
-            return p.Contains(px, py) && m_stack.VisibleAt(px, py) == &w;
+            // In doubles: a script's offsets may be as large as an int holds.
+            double px = double(int(p.x)) + dx, py = double(int(p.y)) + dy;
+            return p.Contains(px, py) && m_stack.VisibleAt(int(px), int(py)) == &w;
         };
         ControlTexts::Place p;
         if (byControl ? ControlTexts::FindControl(*w.controls, name, holds, &p)

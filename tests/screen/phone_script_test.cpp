@@ -152,6 +152,7 @@ TEST(PhoneScript, TapsWhatTheScreenShows) {
         {"tap 5 6 in Slider\n", "no control of class 'Slider' on screen takes a touch at 5 6"},
         // a point beyond the control is no touch on it
         {"tap 150 6 in Button\n", "no control of class 'Button' on screen takes a touch at 150 6"},
+        {"tap 2147483647 2147483647 in Button\n", "no control of class 'Button' on screen takes a touch"},
         {"drag 1 1 2 2 50 on no such text\n", "nothing showing 'no such text' on screen takes a touch at 1 1"},
     };
     for (const Case& c : refused) {
