@@ -1,5 +1,7 @@
 #include "emulator/screen/automation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "emulator/device/utf_text.h"
@@ -38,8 +40,28 @@ void Automation::Start(const ScriptCommand& command, uint64_t now) {
 void Automation::Begin(uint64_t now) {
     m_until = now;
     m_wakeAt = now;
-    const auto& n = m_cmd.n;
     std::string error;
+    if (m_cmd.anchor != ScriptCommand::Anchor::Screen) {
+        // The gesture's points count from the anchor's corner, found as the screen is now;
+        // its first point must lie on the anchor where a touch reaches it.
+        bool byControl = m_cmd.anchor == ScriptCommand::Anchor::Control;
+        int ox = 0, oy = 0;
+        if (!m_server.FindAnchor(byControl, m_cmd.scope, m_cmd.n[0], m_cmd.n[1], &ox, &oy))
+            return Finish(false, std::string(byControl ? "no control of class '" : "nothing showing '") +
+                                     m_cmd.scope + "' on screen takes a touch at " + std::to_string(m_cmd.n[0]) +
+                                     " " + std::to_string(m_cmd.n[1]) + " from its top-left corner");
+        // A script's numbers may be as large as an int holds: the sum must not overflow.
+        auto shift = [](int& v, int by) {
+            v = int(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+        };
+        shift(m_cmd.n[0], ox);
+        shift(m_cmd.n[1], oy);
+        if (m_cmd.op == Op::Drag) {
+            shift(m_cmd.n[2], ox);
+            shift(m_cmd.n[3], oy);
+        }
+    }
+    const auto& n = m_cmd.n;
     switch (m_cmd.op) {
         case Op::Wait:
             m_until = now + uint64_t(n[0]);
@@ -77,6 +99,19 @@ void Automation::Begin(uint64_t now) {
             int x = 0, y = 0;
             if (!m_server.FindTextTarget(m_cmd.text, &x, &y))
                 return Finish(false, "nothing on screen shows '" + m_cmd.text + "'");
+            Tap(x, y, now);
+            break;
+        }
+        case Op::TapIn: {
+            int x = 0, y = 0;
+            if (!m_server.FindTextTargetIn(m_cmd.scope, m_cmd.text, &x, &y))
+                return Finish(false, "no control of class '" + m_cmd.scope + "' on screen shows '" + m_cmd.text + "'");
+            Tap(x, y, now);
+            break;
+        }
+        case Op::TapField: {
+            int x = 0, y = 0;
+            if (!m_server.FindField(m_cmd.text, &x, &y, &error)) return Finish(false, error);
             Tap(x, y, now);
             break;
         }

@@ -17,6 +17,17 @@ namespace emu {
 
 class ControlTexts {
 public:
+    // A rectangle of the tree in screen pixels; only rectangles of a positive size whose
+    // numbers a window could hold become places.
+    struct Place {
+        double x = 0, y = 0, w = 0, h = 0;
+        int CentreX() const { return int(x + w / 2); }
+        int CentreY() const { return int(y + h / 2); }
+        bool Contains(double px, double py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    };
+    // Says whether a found place will do (say, a tap there reaches it).
+    using Filter = std::function<bool(const Place&)>;
+
     // Every text the tree shows, in order.
     static void Collect(const JsonValue& controls, std::vector<std::string>* out);
     // The centre of the front-most place showing exactly `text`: a matching part's
@@ -27,11 +38,18 @@ public:
     // `reachable`, when given, refuses places that something else covers.
     static bool FindTarget(const JsonValue& controls, std::string_view text, int* x, int* y,
                            const std::function<bool(int x, int y)>& reachable = {});
-
-private:
-    static bool Centre(const JsonValue* rect, int* x, int* y);
-    static bool Accept(const JsonValue* rect, int* x, int* y,
-                       const std::function<bool(int, int)>& reachable);
+    // The place FindTarget's search finds, among controls of class `type` only (any
+    // class when it is empty), and only places that `accept` (when given) takes.
+    static bool FindPlace(const JsonValue& controls, std::string_view text, std::string_view type,
+                          const Filter& accept, Place* out);
+    // The rectangle of the front-most control of class `type` that `accept` takes.
+    static bool FindControl(const JsonValue& controls, std::string_view type, const Filter& accept,
+                            Place* out);
+    // The edit fields (controls whose class names an Edit) labelled `label`, back to
+    // front: those showing it as a text of their own (the toolkit's edit shows its label
+    // and hint beside its value), else those on the row of a control that shows exactly
+    // `label` (its vertical centre within the field's height).
+    static std::vector<Place> FindFields(const JsonValue& controls, std::string_view label);
 };
 
 }  // namespace emu

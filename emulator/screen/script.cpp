@@ -22,6 +22,7 @@ const Syntax kSyntax[] = {
     {"dbltap", Op::DblTap, 2, false, false}, {"hold", Op::Hold, 3, false, false},
     {"drag", Op::Drag, 5, false, false},     {"type", Op::Type, 0, true, false},
     {"key", Op::Key, 0, true, false},        {"taptext", Op::TapText, 0, true, false},
+    {"tapin", Op::TapIn, 0, true, false},    {"tapfield", Op::TapField, 0, true, false},
     {"lock", Op::Lock, 0, true, false},      {"gate", Op::Gate, 0, true, false},
     {"shot", Op::Shot, 0, true, false},      {"dump", Op::Dump, 0, true, false},
     {"waitfor", Op::WaitFor, 1, true, true}, {"quit", Op::Quit, 0, false, false},
@@ -117,6 +118,17 @@ std::optional<ScriptCommand> Script::ParseLine(std::string_view raw, int number,
         cmd.text = std::string(rest);
         rest = {};
     }
+    bool gesture = cmd.op == Op::Tap || cmd.op == Op::DblTap || cmd.op == Op::Hold || cmd.op == Op::Drag;
+    if (gesture && !rest.empty()) {
+        // An anchor after the numbers: "in CLASS" or "on TEXT".
+        std::string_view after = rest;
+        std::string_view how = NextWord(after);
+        if ((how == "in" || how == "on") && !after.empty()) {
+            cmd.anchor = how == "in" ? ScriptCommand::Anchor::Control : ScriptCommand::Anchor::Text;
+            cmd.scope = std::string(how == "in" ? NextWord(after) : after);
+            rest = how == "in" ? after : std::string_view{};
+        }
+    }
     if (!rest.empty()) {
         *error = usage + "unexpected '" + std::string(rest) + "'";
         return std::nullopt;
@@ -130,11 +142,22 @@ std::optional<ScriptCommand> Script::ParseLine(std::string_view raw, int number,
     switch (cmd.op) {
         case Op::Type:
         case Op::TapText:
+        case Op::TapField:
             if (cmd.text.empty()) {
                 *error = usage + "expected a text";
                 return std::nullopt;
             }
             break;
+        case Op::TapIn: {
+            std::string_view words = cmd.text;
+            cmd.scope = std::string(NextWord(words));
+            cmd.text = std::string(words);
+            if (cmd.text.empty()) {
+                *error = usage + "expected a control class and a text";
+                return std::nullopt;
+            }
+            break;
+        }
         case Op::Key: {
             int code = KeyCode(cmd.text);
             if (code < 0) {

@@ -24,7 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> texts;
         emu::ControlTexts::Collect(*tree, &texts);
         int x = 0, y = 0;
-        for (const auto& t : texts) emu::ControlTexts::FindTarget(*tree, t, &x, &y);
+        emu::ControlTexts::Place place;
+        for (const auto& t : texts) {
+            emu::ControlTexts::FindTarget(*tree, t, &x, &y);
+            emu::ControlTexts::FindFields(*tree, t);
+            // Texts stand in for class names too.
+            emu::ControlTexts::FindControl(*tree, t, {}, &place);
+            emu::ControlTexts::FindPlace(*tree, t, t, {}, &place);
+        }
     }
     return 0;
 }

@@ -16,13 +16,16 @@ CRLF = "\r\n"
 # The home screen's grid starts at (8, 30) on the screen; the widget sits at its origin.
 WIDGET_X, WIDGET_Y = 8, 30
 CELL_W, CELL_H = 116, 138
-# The work area starts below a 30-pixel status bar; the settings program's form rows.
+# The work area starts below a 30-pixel status bar.
 WORK_TOP = 30
-FIELD_Y = {"across": WORK_TOP + 52 + 24, "down": WORK_TOP + 110 + 24,
-           "border": WORK_TOP + 168 + 24, "period": WORK_TOP + 226 + 24}
-FIELD_X = 300
+# The settings program's form fields, by the labels they show. Places on the settings
+# program's screens are never written here: the scripts name what they tap (a label, a
+# text, a control's class) and the phone finds it on the screen as it is then.
+FIELD_LABEL = {"across": "宽度格数", "down": "高度格数", "border": "边框大小", "period": "切换间隔"}
+# A double-tap in the widget's corner (the front-most widget a tap there reaches) starts
+# the settings program.
+CORNER = "dbltap 40 40 in CPictureWidget\n"
 SEED = 7
-TOOLBAR_RIGHT = (430, 687)
 
 
 class Failure(Exception):
@@ -146,12 +149,57 @@ def known_settings(pictures, across=2, down=2, border=0, period=0):
     return lines
 
 
-def clear_and_type(field, text):
-    return "tap %d %d\n" % (FIELD_X, FIELD_Y[field]) + "key backspace\n" * 6 + "type %s\n" % text
+def clear_and_type(field, text, backspaces=6):
+    return ("tapfield %s\nkey end\n" % FIELD_LABEL[field] + "key backspace\n" * backspaces +
+            "type %s\n" % text)
 
 
-def widget_centre(across, down):
-    return WIDGET_X + across * CELL_W // 2, WIDGET_Y + down * CELL_H // 2
+def at_widget_centre(gesture, across, down, *numbers):
+    """A gesture at the centre of a widget of across x down cells, wherever it is."""
+    args = [across * CELL_W // 2, down * CELL_H // 2, *numbers]
+    return "%s %s in CPictureWidget\n" % (gesture, " ".join(str(a) for a in args))
+
+
+def flat_controls(controls):
+    """The visible controls of a window's tree, each followed by its children."""
+    out = []
+    for c in controls:
+        if c.get("visible", True) is False:
+            continue
+        out.append(c)
+        out.extend(flat_controls(c.get("controls", [])))
+    return out
+
+
+def find_fields(controls, label):
+    """The edit fields labelled `label`, found as the phone's tapfield finds them: those
+    showing the label as a text of their own, else those level with a control showing it."""
+    flat = flat_controls(controls)
+    edits = [c for c in flat if "Edit" in c["type"]]
+    own = [c for c in edits if label in c.get("texts", [])]
+    if own:
+        return own
+    rows = []
+    for c in flat:
+        if "Edit" in c["type"]:
+            continue
+        places = [p["rect"] for p in c.get("parts", []) + c.get("items", []) if p.get("text") == label]
+        if label in c.get("texts", []):
+            places.append(c["rect"])
+        rows += [r[1] + r[3] / 2 for r in places]
+    return [e for e in edits if any(e["rect"][1] <= y < e["rect"][1] + e["rect"][3] for y in rows)]
+
+
+def field_text(dump, field):
+    """The value the settings form's field shows (its first text, unless that is its label)."""
+    label = FIELD_LABEL[field]
+    for w in windows_of(dump, "CMainWnd"):
+        fields = find_fields(w["controls"], label)
+        check(len(fields) <= 1, "%d fields are labelled %s: %s" % (len(fields), label, fields))
+        if fields:
+            texts = fields[0].get("texts", [])
+            return texts[0] if texts and texts[0] != label else ""
+    raise Failure("no edit field labelled %s: %s" % (label, dump))
 
 
 # --- scenarios -------------------------------------------------------------------------
@@ -165,20 +213,19 @@ def scenario_config_cycle(p):
     # the fixed seed, so the first picture shown is known. Double-tap until forest shows.
     shown = (crt_rand_first(SEED) % 3 + 1) % 3
     advances = (3 - shown) % 3
-    cx, cy = widget_centre(3, 2)
     script = "dump home0.json\n"
-    script += "dbltap %d %d\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += CORNER
     script += "waitfor 照片插件配置 20000\n"
     script += clear_and_type("across", "3") + clear_and_type("border", "10") + clear_and_type("period", "6")
     script += "taptext 预览\ndump preview.json\nshot preview.png\n"
     script += "taptext 返回\n"
     script += "taptext 图片列表--->\nshot list.png\n"
-    script += "tap 300 %d\ntype 10086\nshot editor.png\n" % (WORK_TOP + 60)
-    # The keypad has a 完成 key of its own: press the toolbar's, at the right end.
-    script += "tap %d %d\n" % TOOLBAR_RIGHT
-    
-    # Swipe the second row left, then tap the delete button it reveals at its right end.
-    script += "drag 420 %d 60 %d 400\ntap 430 %d\n" % ((WORK_TOP + 180,) * 3)
+    # The first row is forest's: give it a number.
+    script += "taptext \\Disk\\photo\\forest.jpg\ntype 10086\nshot editor.png\n"
+    # A keypad may have a 完成 key of its own: press the toolbar's.
+    script += "tapin UiToolbar_Text 完成\n"
+    # Swipe the second row (meadow's) left, then tap the delete button it reveals.
+    script += "drag 420 60 60 60 400 on \\Disk\\photo\\meadow.png\ntaptext 删除\n"
     script += "taptext 添加\nshot browser.png\n"
     script += "taptext ○ sunset.jpg\ntaptext ○ night.jpg\ntaptext 确定\n"
     script += "dump list.json\ntaptext 返回\n"
@@ -186,9 +233,8 @@ def scenario_config_cycle(p):
     # double-taps below, however slow the machine; taps and holds work as unlocked.
     script += "waitfor 当前共有3 张 10000\nlock on\ntaptext 退出\n"
     script += "dump home1.json\nshot home1.png\n"
-    for _ in range(advances):
-        script += "dbltap %d %d\n" % (cx, cy)
-    script += "hold %d %d 900\ndump home2.json\nquit\n" % (cx, cy)
+    script += at_widget_centre("dbltap", 3, 2) * advances
+    script += at_widget_centre("hold", 3, 2, 900) + "dump home2.json\nquit\n"
     p.run(script)
 
     check(widget_rect(p.dump("home0.json")) == [WIDGET_X, WIDGET_Y, 232, 276], "initial tile")
@@ -211,27 +257,16 @@ def scenario_config_cycle(p):
     check(log == b"ATD10086;\r\n", "modem log: %r" % log)
 
 
-def field_text(dump, field):
-    """The text of the form's edit field whose row is `field`."""
-    y = FIELD_Y[field]
-    for w in windows_of(dump, "CMainWnd"):
-        for c in w["controls"]:
-            x0, y0, cw, ch = c["rect"]
-            if "Edit" in c["type"] and x0 <= FIELD_X < x0 + cw and y0 <= y < y0 + ch:
-                return c.get("texts", [""])[0]
-    raise Failure("no edit field at the %s row: %s" % (field, dump))
-
-
 def scenario_no_waits(p):
     """Scripts without a single wait: each command sees what the ones before it did."""
     p.setup()
     p.write_settings(ini_bytes(known_settings(
         [(r"\Disk\photo\forest.jpg", ""), (r"\Disk\photo\meadow.png", "")])))
-    corner = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    corner = CORNER + "waitfor 照片插件配置 20000\n"
     # Tap a field, then type into it at once; type, then dump at once.
     script = corner
     for field, text in (("period", "7"), ("border", "3"), ("across", "4")):
-        script += "tap %d %d\n" % (FIELD_X, FIELD_Y[field]) + "key backspace\n" * 4 + "type %s\n" % text
+        script += clear_and_type(field, text, backspaces=4)
     script += "dump form.json\nquit\n"
     p.run(script)
     form = p.dump("form.json")
@@ -240,11 +275,11 @@ def scenario_no_waits(p):
         check(got == want, "the %s field shows %r, not %r" % (field, got, want))
     # A number edited in the list, Done, Back, quit: the list's save is in the file.
     script = corner + "taptext 图片列表--->\n"
-    script += "tap 300 %d\ntype 10086\ntap %d %d\n" % ((WORK_TOP + 60,) + TOOLBAR_RIGHT)
+    script += "taptext \\Disk\\photo\\forest.jpg\ntype 10086\ntapin UiToolbar_Text 完成\n"
     script += "dump list.json\ntaptext 返回\nquit\n"
     p.run(script)
     # quit while the settings program shows a modal window: it ends by itself.
-    p.run(corner + "taptext 图片列表--->\ntap 300 %d\nquit\n" % (WORK_TOP + 60))
+    p.run(corner + "taptext 图片列表--->\ntaptext \\Disk\\photo\\forest.jpg\nquit\n")
     check("10086" in all_texts(p.dump("list.json")), "the list lacks the number: %s" % all_texts(p.dump("list.json")))
     lines = ini_lines(p.read_settings())
     check("phone0=10086" in lines, "the settings lack the number saved on Back: %s" % lines)
@@ -255,7 +290,7 @@ def scenario_rejected_fields(p):
     p.setup()
     before = ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")]))
     p.write_settings(before)
-    script = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script = CORNER + "waitfor 照片插件配置 20000\n"
     script += clear_and_type("across", "0") + clear_and_type("period", "5")
     script += "taptext 预览\nwaitfor 宽度格数（1~4) 5000\ndump box1.json\ntaptext 确定\n"
     script += "waitfor 切换间隔只能是 0（不切换），或大于5 5000\ndump box2.json\ntaptext 确定\n"
@@ -271,14 +306,15 @@ def scenario_second_instance(p):
     """A second start of the settings program brings the first forward and ends."""
     p.setup()
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")])))
-    corner = "dbltap %d %d\n" % (WIDGET_X + 40, WIDGET_Y + 40)
-    # The settings program's own preview hosts the widget at (0, 30); a corner double-tap
-    # there starts a second settings program, which must only bring this window forward.
-    script = corner + "waitfor 照片插件配置 20000\n"
-    script += "taptext 预览\n"
-    script += "dbltap 40 %d\nwait 4000\ndump after.json\n" % (WORK_TOP + 40)
+    # The settings program's own preview hosts the widget; a corner double-tap there (the
+    # preview's is the front-most) starts a second settings program, which must only
+    # bring this window forward.
+    script = CORNER + "waitfor 照片插件配置 20000\n"
+    script += "taptext 预览\ndump preview.json\n"
+    script += CORNER + "wait 4000\ndump after.json\n"
     script += "taptext 返回\ntaptext 退出\nquit\n"
     p.run(script)
+    widget_rect(p.dump("preview.json"), "CMainWnd")  # the double-tap's widget is the preview
     dump = p.dump("after.json")
     mains = windows_of(dump, "CMainWnd")
     check(len(mains) == 1, "expected one settings window, found %d" % len(mains))
@@ -318,8 +354,7 @@ def scenario_real_modem(p):
     master, slave = os.openpty()
     tty.setraw(master)
     try:
-        cx, cy = widget_centre(2, 2)
-        p.run("hold %d %d 900\nwait 1500\nquit\n" % (cx, cy),
+        p.run(at_widget_centre("hold", 2, 2, 900) + "wait 1500\nquit\n",
               extra_args=("--modem", os.ttyname(slave)))
         os.set_blocking(master, False)
         try:
@@ -339,11 +374,9 @@ def scenario_blocking_port(p):
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "（010）\u3000１２３４５")])))
     with open(p.path(".emulator", "ports", "COM9.timeouts"), "w") as f:
         f.write("0 0 0 0 0\n")
-    cx, cy = widget_centre(2, 2)
     # Once the dial is back the home screen takes the corner double-tap again.
-    script = "hold %d %d 900\n" % (cx, cy)
-    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\ntaptext 退出\nquit\n" % (
-        WIDGET_X + 40, WIDGET_Y + 40)
+    script = at_widget_centre("hold", 2, 2, 900)
+    script += CORNER + "waitfor 照片插件配置 20000\ntaptext 退出\nquit\n"
     p.run(script, timeout=120)
     log = p.modem_log()
     check(log == b"ATD01012345;\r\n", "modem log: %r" % log)
@@ -353,23 +386,31 @@ def scenario_second_preview(p):
     """A second preview after a change of cells shows the new size; full-width digits read."""
     p.setup()
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=1, down=1)))
-    script = "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script = CORNER + "waitfor 照片插件配置 20000\n"
     script += "taptext 预览\nwaitfor 返回 20000\ndump first.json\n"
     script += "taptext 返回\nwaitfor 预览 5000\n"
     script += clear_and_type("across", "４") + clear_and_type("period", "１０")
     script += "taptext 预览\nwaitfor 返回 20000\ndump second.json\nshot second.png\n"
     script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nquit\n"
     p.run(script)
-    check(widget_rect(p.dump("first.json"), "CMainWnd") == [0, WORK_TOP, 116, 138], "first preview tile")
-    check(widget_rect(p.dump("second.json"), "CMainWnd") == [0, WORK_TOP, 464, 138],
-          "second preview tile: %s" % widget_rect(p.dump("second.json"), "CMainWnd"))
+    first = widget_rect(p.dump("first.json"), "CMainWnd")
+    second_dump = p.dump("second.json")
+    second = widget_rect(second_dump, "CMainWnd")
+    check(first == [0, WORK_TOP, 116, 138], "first preview tile: %s" % first)
+    check(second == [0, WORK_TOP, 464, 138], "second preview tile: %s" % second)
     lines = ini_lines(p.read_settings())
     for want in ("xGrid=4", "yGrid=1", "period=10"):
         check(want in lines, "settings lack %r: %s" % (want, lines))
-    # The canvas covers the new tile's right part, beyond the old 1 x 1 square.
-    shot = png_region(os.path.join(p.dir, "second.png"), (300, WORK_TOP + 60, 301, WORK_TOP + 61))
-    home_bg = png_region(os.path.join(p.dir, "second.png"), (470, WORK_TOP + 400, 471, WORK_TOP + 401))
-    check(shot != home_bg, "the second preview's tile does not reach beyond the old square")
+    # The canvas covers the new tile's right part, beyond the old 1 x 1 square: a pixel
+    # there differs from the window's background between the tile and the toolbar.
+    toolbar = controls_of(second_dump, "UiToolbar_Text")[0]["rect"]
+    x = first[0] + first[2] + (second[2] - first[2]) // 2
+    inside = (x, second[1] + second[3] // 2)
+    below = (x, (second[1] + second[3] + toolbar[1]) // 2)
+    shot, background = (png_region(os.path.join(p.dir, "second.png"), (px, py, px + 1, py + 1))
+                        for px, py in (inside, below))
+    check(shot != background, "the second preview's tile does not reach beyond the old square "
+          "(%s looks like %s)" % (inside, below))
 
 
 def _foreign_file_cycle(p, data, expect_kept):
@@ -378,7 +419,7 @@ def _foreign_file_cycle(p, data, expect_kept):
     if os.path.exists(backup):
         os.remove(backup)
     script = "dump home.json\n"
-    script += "dbltap %d %d\nwaitfor 照片插件配置 20000\n" % (WIDGET_X + 40, WIDGET_Y + 40)
+    script += CORNER + "waitfor 照片插件配置 20000\n"
     script += "dump form.json\ntaptext 预览\n"
     script += "taptext 返回\ntaptext 退出\nquit\n"
     p.run(script)

@@ -59,6 +59,70 @@ TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
     EXPECT_FALSE(ControlTexts::FindTarget(*tree, "返回", &x, &y, reachable));
 }
 
+TEST(ControlTexts, FindsATextInControlsOfOneClassAndControlsByClass) {
+    auto tree = JsonValue::Parse(kTree);
+    ASSERT_TRUE(tree);
+    ControlTexts::Place p;
+    // The toolbar shows the button's text too, in front: by class, the button's is found.
+    ASSERT_TRUE(ControlTexts::FindPlace(*tree, "当前共有4 张", "UiButtonEx", {}, &p));
+    EXPECT_EQ(p.CentreX(), 240);
+    EXPECT_EQ(p.CentreY(), 135);
+    EXPECT_FALSE(ControlTexts::FindPlace(*tree, "返回", "UiButtonEx", {}, &p));
+    // A filter sees each candidate place, front-most first, and may refuse it.
+    std::vector<int> seen;
+    auto above = [&](const ControlTexts::Place& q) {
+        seen.push_back(q.CentreY());
+        return q.y < 600;
+    };
+    ASSERT_TRUE(ControlTexts::FindPlace(*tree, "当前共有4 张", {}, above, &p));
+    EXPECT_EQ(p.CentreY(), 135);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 687);  // the toolbar's places were offered first
+    EXPECT_EQ(seen.back(), 135);
+    ASSERT_TRUE(ControlTexts::FindControl(*tree, "UiListEx", {}, &p));
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 400);
+    EXPECT_EQ(p.w, 480);
+    // The hidden edit is no control on screen.
+    EXPECT_FALSE(ControlTexts::FindControl(*tree, "UiSingleLineEdit", {}, &p));
+    EXPECT_FALSE(ControlTexts::FindControl(*tree, "UiListEx", [](const ControlTexts::Place&) { return false; }, &p));
+}
+
+TEST(ControlTexts, FindsEditFieldsByTheirLabels) {
+    auto tree = JsonValue::Parse(R"([
+      {"type": "UiSingleLineEdit", "rect": [40, 80, 400, 48], "texts": ["3", "宽度格数"]},
+      {"type": "UiSingleLineEdit", "rect": [40, 140, 400, 48], "texts": ["8", "边框大小", "0为不显示"]},
+      {"type": "UiStatic", "rect": [0, 200, 100, 40], "texts": ["电话"]},
+      {"type": "UiMultiLineEdit", "rect": [120, 190, 300, 60], "texts": []},
+      {"type": "UiToolbar_Text", "rect": [0, 300, 480, 60], "texts": ["名称"],
+       "parts": [{"text": "名称", "rect": [0, 300, 160, 60]}]},
+      {"type": "UiSingleLineEdit", "rect": [200, 305, 200, 50], "texts": []},
+      {"type": "UiSingleLineEdit", "rect": [40, 400, 190, 40], "texts": ["同名"]},
+      {"type": "UiSingleLineEdit", "rect": [250, 400, 190, 40], "texts": ["同名"]},
+      {"type": "UiSingleLineEdit", "rect": [40, 460, 400, 40], "texts": ["隐藏"], "visible": false},
+      {"type": "UiButtonEx", "rect": [40, 520, 400, 40], "texts": ["按钮"]}
+    ])");
+    ASSERT_TRUE(tree);
+    struct Case {
+        const char* label;
+        std::vector<int> centresY;  // of the fields found, in the tree's order
+    } cases[] = {
+        {"宽度格数", {104}},    // its own label
+        {"0为不显示", {164}},   // its hint names it too
+        {"电话", {220}},        // a label level with it
+        {"名称", {330}},        // a part level with it
+        {"同名", {420, 420}},   // two: the caller refuses to pick one
+        {"隐藏", {}},           // hidden fields are no fields
+        {"按钮", {}},           // a control with no field beside it
+        {"宽度", {}},           // exact texts only
+    };
+    for (const Case& c : cases) {
+        std::vector<int> got;
+        for (const auto& p : ControlTexts::FindFields(*tree, c.label)) got.push_back(p.CentreY());
+        EXPECT_EQ(got, c.centresY) << c.label;
+    }
+}
+
 TEST(ControlTexts, MalformedTreesFindNothing) {
     for (const char* text : {"{}", "[1, 2]", R"([{"texts": "x"}])", R"([{"texts": ["x"], "rect": [1, 2]}])",
                              R"([{"texts": ["x"], "rect": [0, 0, 0, 10]}])",

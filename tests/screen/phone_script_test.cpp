@@ -25,11 +25,12 @@ struct ScriptRun {
 };
 
 // Runs the phone with the test app and a script; the script is written to the root.
-ScriptRun RunScript(const testenv::TempDeviceRoot& root, const std::string& text) {
+ScriptRun RunScript(const testenv::TempDeviceRoot& root, const std::string& text,
+                    const std::string& appArgs = "Form") {
     std::string script = (root.Path() / "test.script").string();
     std::ofstream(script) << text;
     std::string app = (root.Path() / "app.sh").string();
-    std::ofstream(app) << "#!/bin/sh\nexec $LUMENFRAME_EXEC_WRAPPER '" << SCREEN_TEST_APP << "' Form\n";
+    std::ofstream(app) << "#!/bin/sh\nexec $LUMENFRAME_EXEC_WRAPPER '" << SCREEN_TEST_APP << "' " << appArgs << "\n";
     chmod(app.c_str(), 0755);
     Child phone({LUMENFRAME_PHONE_EXE, "--headless", "--device", root.Path().string(), "--app", app,
                  "--script", script},
@@ -111,6 +112,54 @@ TEST(PhoneScript, BadLinesFailNamingTheirLine) {
         ScriptRun run = RunScript(root, c.script);
         EXPECT_NE(run.status, 0) << c.script;
         EXPECT_NE(run.err.find(c.where), std::string::npos) << c.script << "\n" << run.err;
+    }
+}
+
+// The app shows where in its window (at 0, 30) its latest touch ended ("last=X,Y"), so a
+// waitfor after each command checks the place the command found.
+TEST(PhoneScript, TapsWhatTheScreenShows) {
+    testenv::TempDeviceRoot root;
+    ScriptRun run = RunScript(root,
+                              "waitfor press Form 10000\n"
+                              // a field by a label of its own, then by the label beside it
+                              "tapfield name\n"
+                              "waitfor last=170,220 1000\n"
+                              "tapfield phone\n"
+                              "waitfor last=240,280 1000\n"
+                              // the bar's copy of the button's text, not the button's
+                              "tapin Bar press Form\n"
+                              "waitfor last=360,630 1000\n"
+                              "taptext press Form\n"
+                              "waitfor last=70,125 1000\n"
+                              // points from a control's corner and from a text's place
+                              "dbltap 5 6 in Button\n"
+                              "waitfor last=25,106 1000\n"
+                              "hold 10 20 100 in SingleLineEdit\n"
+                              "waitfor last=250,360 1000\n"
+                              "drag 10 20 90 30 100 on press Form\n"
+                              "waitfor last=110,130 1000\n"
+                              "waitfor taps=8 1000\n",
+                              "Form --fields");
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    struct Case {
+        const char* script;
+        const char* why;
+    } refused[] = {
+        {"tapfield nobody\n", ":2: tapfield nobody: no edit field on screen is labelled 'nobody'"},
+        {"tapfield twin\n", ":2: tapfield twin: 2 edit fields are labelled 'twin'"},
+        {"tapin Label press Form\n", "no control of class 'Label' on screen shows 'press Form'"},
+        {"tap 5 6 in Slider\n", "no control of class 'Slider' on screen takes a touch at 5 6"},
+        // a point beyond the control is no touch on it
+        {"tap 150 6 in Button\n", "no control of class 'Button' on screen takes a touch at 150 6"},
+        {"tap 2147483647 2147483647 in Button\n", "no control of class 'Button' on screen takes a touch"},
+        {"drag 1 1 2 2 50 on no such text\n", "nothing showing 'no such text' on screen takes a touch at 1 1"},
+    };
+    for (const Case& c : refused) {
+        testenv::TempDeviceRoot root;
+        ScriptRun run = RunScript(root, std::string("waitfor press Form 10000\n") + c.script, "Form --fields");
+        EXPECT_NE(run.status, 0) << c.script;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << c.script << "\n" << run.err;
     }
 }
 

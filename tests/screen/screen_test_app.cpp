@@ -2,7 +2,9 @@
 // the real client link and shows its state in its control tree, where the tests read it
 // through the dump: its name, the taps it received, the last touch, and the text typed.
 //
-//   screen_test_app NAME [--rect L T R B] [--modal] [--block] [--raise CLASS]
+//   screen_test_app NAME [--rect L T R B] [--fields] [--modal] [--block] [--raise CLASS]
+//     --fields       also show edit fields (one labelled by a text of its own, one by a label
+//                    beside it, two of the same label) and a bar that repeats the button's text
 //     --modal        also open a window owned by the first (NAME-modal)
 //     --block        after the first frame, stop handling events (a blocked app, which says it
 //                    waits as a prescribed wait would)
@@ -32,6 +34,27 @@ struct AppWindow {
 std::string Name;
 int Taps = 0, Downs = 0, LastX = -1, LastY = -1;
 std::u16string Field;
+bool Fields = false;
+
+// The --fields controls, placed from the window's top-left corner.
+std::string FieldControls(int left, int top, int width) {
+    auto rect = [&](int x, int y, int w, int h) {
+        char out[80];
+        std::snprintf(out, sizeof out, "[%d, %d, %d, %d]", left + x, top + y, w, h);
+        return std::string(out);
+    };
+    std::string press = emu::JsonQuote("press " + Name);
+    return ", {\"type\": \"Bar\", \"id\": 3, \"rect\": " + rect(0, 600, width, 60) + ", \"texts\": [" + press +
+           "], \"parts\": [{\"text\": " + press + ", \"rect\": " + rect(width / 2, 600, width / 2, 60) + "}]}" +
+           ", {\"type\": \"SingleLineEdit\", \"id\": 4, \"rect\": " + rect(20, 200, 300, 40) +
+           ", \"texts\": [\"42\", \"name\"]}" +
+           ", {\"type\": \"Label\", \"id\": 5, \"rect\": " + rect(20, 260, 100, 40) + ", \"texts\": [\"phone\"]}" +
+           ", {\"type\": \"SingleLineEdit\", \"id\": 6, \"rect\": " + rect(140, 250, 200, 60) + ", \"texts\": []}" +
+           ", {\"type\": \"SingleLineEdit\", \"id\": 7, \"rect\": " + rect(20, 340, 200, 40) +
+           ", \"texts\": [\"twin\"]}" +
+           ", {\"type\": \"SingleLineEdit\", \"id\": 8, \"rect\": " + rect(240, 340, 200, 40) +
+           ", \"texts\": [\"twin\"]}";
+}
 
 std::string Controls(const AppWindow& w) {
     auto q = [](const std::string& s) { return emu::JsonQuote(s); };
@@ -45,8 +68,10 @@ std::string Controls(const AppWindow& w) {
            q(emu::ToUtf8(w.desc.className).value_or("")) + ", " + q("taps=" + std::to_string(Taps)) +
            ", " + q("downs=" + std::to_string(Downs)) + ", " +
            q("last=" + std::to_string(LastX) + "," + std::to_string(LastY)) + ", " +
-           q("field=" + field) + "], \"enabled\": true}, {\"type\": \"Button\", \"id\": 2, \"rect\": " +
-           button + ", \"texts\": [" + q("press " + Name) + "], \"enabled\": true}]";
+           q("field=" + field) + "], \"enabled\": true}" +
+           (Fields ? FieldControls(int(w.desc.rect.left), int(w.desc.rect.top), width) : std::string()) +
+           ", {\"type\": \"Button\", \"id\": 2, \"rect\": " + button + ", \"texts\": [" + q("press " + Name) +
+           "], \"enabled\": true}]";
 }
 
 void Present(emu::ScreenClient& link, const AppWindow& w) {
@@ -85,7 +110,8 @@ int main(int argc, char** argv) {
             rect = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]),
                     std::atoi(argv[i + 4])};
             i += 4;
-        } else if (a == "--modal") modal = true;
+        } else if (a == "--fields") Fields = true;
+        else if (a == "--modal") modal = true;
         else if (a == "--block") block = true;
         else if (a == "--raise" && i + 1 < argc) raise = argv[++i];
     }

@@ -44,11 +44,47 @@ TEST(Script, ParsesEveryCommand) {
     }
 }
 
+TEST(Script, ParsesWhereTapsAreFound) {
+    using Anchor = ScriptCommand::Anchor;
+    struct Case {
+        const char* line;
+        Op op;
+        std::vector<int> n;
+        std::string text;
+        Anchor anchor;
+        std::string scope;
+    } cases[] = {
+        {"tapin UiToolbar_Text 完成", Op::TapIn, {}, "完成", Anchor::Screen, "UiToolbar_Text"},
+        {"tapin Bar  press  me ", Op::TapIn, {}, "press  me", Anchor::Screen, "Bar"},
+        {"tapfield 宽度格数", Op::TapField, {}, "宽度格数", Anchor::Screen, ""},
+        {"tap 1 2", Op::Tap, {1, 2}, "", Anchor::Screen, ""},
+        {"dbltap 40 40 in CPictureWidget", Op::DblTap, {40, 40}, "", Anchor::Control, "CPictureWidget"},
+        {"hold 1 2 900 in Edit", Op::Hold, {1, 2, 900}, "", Anchor::Control, "Edit"},
+        {"drag 420 60 60 60 400 on \\Disk\\a b.png", Op::Drag, {420, 60, 60, 60, 400}, "", Anchor::Text,
+         "\\Disk\\a b.png"},
+        // "on" takes the rest of the line, words that look like an anchor included
+        {"tap 3 4 on in x", Op::Tap, {3, 4}, "", Anchor::Text, "in x"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto cmd = Script::ParseLine(c.line, 1, "/base", &error);
+        ASSERT_TRUE(cmd) << c.line << ": " << error;
+        EXPECT_EQ(cmd->op, c.op) << c.line;
+        EXPECT_EQ(cmd->n, c.n) << c.line;
+        EXPECT_EQ(cmd->text, c.text) << c.line;
+        EXPECT_EQ(cmd->anchor, c.anchor) << c.line;
+        EXPECT_EQ(cmd->scope, c.scope) << c.line;
+    }
+}
+
 TEST(Script, RefusesBadLines) {
     const char* bad[] = {
         "tapp 1 2", "tap 1", "tap 1 2 3", "tap x 2", "tap -1 2", "wait", "hold 1 2",
         "type", "key", "key f13", "lock", "lock yes", "gate ajar", "shot", "waitfor 100",
         "waitfor text", "quit now",
+        // what tapping by the screen's contents needs
+        "tapfield", "tapin", "tapin UiToolbar_Text", "tap 1 2 in", "tap 1 2 in A B", "tap 1 2 on",
+        "tap 1 2 at x", "drag 1 2 3 4 in A",
     };
     for (const char* line : bad) {
         std::string error;
