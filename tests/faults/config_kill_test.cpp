@@ -65,8 +65,9 @@ TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
         // The border field gets the value the file does not hold; the preview saves it.
         const int border = before == bytes4 ? 7 : 4;
         const std::string& made = border == 4 ? bytes4 : bytes7;
-        ASSERT_TRUE(phone.Command("tap 300 222"));
+        ASSERT_TRUE(phone.Command("tapfield 边框大小"));
         ASSERT_TRUE(phone.Command("wait 400"));
+        ASSERT_TRUE(phone.Command("key end"));
         for (int i = 0; i < 6; ++i) ASSERT_TRUE(phone.Command("key backspace"));
         ASSERT_TRUE(phone.Command("type " + std::to_string(border)));
         ASSERT_TRUE(phone.Command("wait 200"));
