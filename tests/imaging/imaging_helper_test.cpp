@@ -213,7 +213,7 @@ TEST_F(ImagingTest, NothingLoadedDrawsNothing) {
     EXPECT_EQ(image.LoadImageW(nullptr, true, true, true), 0);
     EXPECT_EQ(image.LoadImageW(u"", true, true, true), 0);
     EXPECT_EQ(image.LoadImageW(u"/no/such/file.png", true, true, true), 0);
-    EXPECT_EQ(s.Pixel(5, 5), 0u);
+    EXPECT_TRUE(pixelcheck::RegionIs(s, r, 0, "nothing drawn"));
 
     ASSERT_EQ(LoadBytes(image, testimg::MakePng(4, 4, [](int, int) { return kRed; })), 1);
     EXPECT_EQ(image.Draw(nullptr, &r, true, true), 0);
@@ -305,7 +305,7 @@ TEST_F(ImagingTest, EagerLoadDecodesAtOnce) {
     Surface s(64, 64);
     RECT r = {0, 0, 64, 64};
     EXPECT_EQ(image.Draw(&s, &r, true, true), 0);  // only decoding shows it
-    EXPECT_EQ(s.Pixel(10, 10), 0u);
+    EXPECT_TRUE(pixelcheck::RegionIs(s, r, 0, "broken scan draws nothing"));
     EXPECT_EQ(Load(image, Write("eager.jpg", broken), true, false, true), 0);
     EXPECT_EQ(Load(image, Write("good.jpg", jpeg), true, false, true), 1);
     EXPECT_NE(image.GetDC(), nullptr);
