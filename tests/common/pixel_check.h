@@ -41,8 +41,7 @@ struct Options {
 // build tree's test-output folder. Made when missing; empty when it cannot be made.
 std::filesystem::path OutputFolder();
 
-// `region` of `actual` (clipped to nothing: a region outside the surface fails) against
-// `expected`.
+// `region` of `actual` against `expected`. A region not wholly inside the surface fails.
 ::testing::AssertionResult RegionFollows(const Surface& actual, const RECT& region,
                                          const Pattern& expected, const std::string& label,
                                          Options options = {});
