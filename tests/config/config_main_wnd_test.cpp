@@ -7,6 +7,7 @@
 
 #include "config/main_wnd.h"
 #include "platform/widget_host/ui_widget.h"
+#include "tests/common/pixel_check.h"
 #include "tests/config/config_fixture.h"
 
 namespace {
@@ -306,10 +307,15 @@ TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     // The widget paints inside the tile's 10-pixel margin, not beyond the tile.
     const uint32_t first = m_screen.Pixel(m_area.left + 116, m_area.top + 138);
     EXPECT_TRUE(first == 0xFF3366CCu || first == 0xFFCC6633u) << std::hex << first;
+    // The photo's middle row, across the whole picture area inside the margin.
+    const RECT middleRow = {m_area.left + 10, m_area.top + 138, m_area.left + 222,
+                            m_area.top + 139};
+    EXPECT_TRUE(pixelcheck::RegionIs(m_screen.Pixels(), middleRow, first, "first picture"));
     // Hosted on this window, the widget gets its timer: after the period the other picture.
     m_screen.Advance(6100);
-    EXPECT_EQ(m_screen.Pixel(m_area.left + 116, m_area.top + 138),
-              first == 0xFF3366CCu ? 0xFFCC6633u : 0xFF3366CCu);
+    EXPECT_TRUE(pixelcheck::RegionIs(m_screen.Pixels(), middleRow,
+                                     first == 0xFF3366CCu ? 0xFFCC6633u : 0xFF3366CCu,
+                                     "other picture"));
     UiWidget* widget = m_wnd.PreviewWidget();
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->GetPosX(), 0);
@@ -372,8 +378,10 @@ TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
     EXPECT_EQ(widget->GetWidth(), 464);
     EXPECT_EQ(widget->GetHeight(), 138);
     // The picture shows across the new tile, up to its right margin.
-    EXPECT_EQ(m_screen.Pixel(m_area.left + 450, m_area.top + 69), 0xFF3366CCu);
-    EXPECT_EQ(m_screen.Pixel(m_area.left + 60, m_area.top + 69), 0xFF3366CCu);
+    EXPECT_TRUE(pixelcheck::RegionIs(m_screen.Pixels(),
+                                     {m_area.left + 10, m_area.top + 69, m_area.left + 454,
+                                      m_area.top + 70},
+                                     0xFF3366CC, "across the new tile"));
     Screenshot("config_second_preview");
     PressPreview(&boxes, 0);
     EXPECT_TRUE(boxes.empty());

@@ -3,6 +3,7 @@
 
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 #include "tests/controls/controls_fixture.h"
 
@@ -222,6 +223,11 @@ protected:
         wnd.RemoveUiWin(&list);
     }
     bool Red(int x, int y) { return (screen.Pixels().Pixel(x, y + 30) & 0xFFFFFF) == 0xFF0000; }
+    // The box (x, y, w, h), in list coordinates, is all red.
+    ::testing::AssertionResult RedBox(int x, int y, int w, int h, const std::string& label) {
+        return pixelcheck::RegionIs(screen.Pixels(), {x, y + 30, x + w, y + 30 + h}, 0xFFFF0000,
+                                    label);
+    }
     // Dark text pixels in a band of rows y0..y1 right of x0.
     int Dark(int x0, int y0, int y1) {
         const Surface& s = screen.Pixels();
@@ -243,16 +249,15 @@ protected:
 TEST_F(ListLayoutTest, ChangedRecordPutsThumbnailAt5And110AndTextsLower) {
     screen.RunUntilIdle();
     // Defaults: a 56 x 56 box at (8, 8), the first text in y 4..36.
-    EXPECT_TRUE(Red(8, 8));
-    EXPECT_TRUE(Red(63, 63));
+    EXPECT_TRUE(RedBox(8, 8, 56, 56, "default box"));
     EXPECT_FALSE(Red(64, 64));
     EXPECT_GT(Dark(76, 4, 36), 50);
 
     list.SetItemAttribute(PhotoLayout(list));
     screen.RunUntilIdle();
-    for (auto [x, y, red] : {std::tuple{5, 5, true}, {114, 114, true}, {5, 114, true}, {114, 5, true},
-                             {4, 5, false}, {5, 4, false}, {115, 114, false}, {114, 115, false}})
-        EXPECT_EQ(Red(x, y), red) << x << "," << y;
+    EXPECT_TRUE(RedBox(5, 5, 110, 110, "photo layout box"));
+    for (POINT p : {POINT{4, 5}, POINT{5, 4}, POINT{115, 114}, POINT{114, 115}})
+        EXPECT_FALSE(Red(p.x, p.y)) << p.x << "," << p.y;
     EXPECT_EQ(Dark(120, 0, 40), 0) << "texts left their default place";
     EXPECT_GT(Dark(120, 44, 76), 50) << "the first text is 40 pixels lower";
     EXPECT_EQ(Dark(0, 0, 120) - Dark(115, 0, 120), 0) << "no text left of the thumbnail";
@@ -264,10 +269,11 @@ class ListThumbnailTest : public ControlsTest {};
 TEST_F(ListThumbnailTest, ThinPicturesShowAsALine) {
     const struct {
         int w, h;
-        std::vector<POINT> red, clear;  // screen-window points, in the 56 x 56 box at (8, 8)
+        RECT red;  // the line, in window coordinates, in the 56 x 56 box at (8, 8)
+        std::vector<POINT> clear;
     } cases[] = {
-        {4000, 1, {{8, 35}, {35, 35}, {63, 35}}, {{8, 34}, {8, 36}, {35, 34}, {35, 36}, {64, 35}}},
-        {1, 4000, {{35, 8}, {35, 35}, {35, 63}}, {{34, 8}, {36, 8}, {34, 35}, {36, 35}, {35, 64}}},
+        {4000, 1, {8, 35, 64, 36}, {{8, 34}, {8, 36}, {35, 34}, {35, 36}, {64, 35}}},
+        {1, 4000, {35, 8, 36, 64}, {{34, 8}, {36, 8}, {34, 35}, {36, 35}, {35, 64}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -288,7 +294,9 @@ TEST_F(ListThumbnailTest, ThinPicturesShowAsALine) {
         wnd.AddUiWin(&list);
         screen.RunUntilIdle();
         auto red = [&](POINT p) { return (screen.Pixels().Pixel(p.x, p.y + 30) & 0xFFFFFF) == 0xFF0000; };
-        for (POINT p : c.red) EXPECT_TRUE(red(p)) << p.x << "," << p.y;
+        EXPECT_TRUE(pixelcheck::RegionIs(
+            screen.Pixels(), {c.red.left, c.red.top + 30, c.red.right, c.red.bottom + 30},
+            0xFFFF0000, std::to_string(c.w) + "x" + std::to_string(c.h) + " line"));
         for (POINT p : c.clear) EXPECT_FALSE(red(p)) << p.x << "," << p.y;
         wnd.RemoveUiWin(&list);
     }
@@ -329,14 +337,12 @@ TEST_F(ControlsTest, RowWhosePictureCannotBeDrawnShowsThePlaceholder) {
     wnd.AddUiWin(&list);
     screen.RunUntilIdle();
     const Surface& s = screen.Pixels();
-    int differing = 0, notBackground = 0;
+    // The first row's box shows what the second row's does.
+    EXPECT_TRUE(pixelcheck::RegionMatches(s, {8, 30 + 8, 64, 30 + 64}, s, {8, 30 + kRow + 8},
+                                          "placeholder"));
+    int notBackground = 0;
     for (int y = 8; y < 64; ++y)
-        for (int x = 8; x < 64; ++x) {
-            const uint32_t a = s.Pixel(x, 30 + y), b = s.Pixel(x, 30 + kRow + y);
-            differing += a != b;
-            notBackground += a != s.Pixel(200, 30 + 2);
-        }
-    EXPECT_EQ(differing, 0);
+        for (int x = 8; x < 64; ++x) notBackground += s.Pixel(x, 30 + y) != s.Pixel(200, 30 + 2);
     EXPECT_GT(notBackground, 0) << "the placeholder is drawn";
     wnd.RemoveUiWin(&list);
 }

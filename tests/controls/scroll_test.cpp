@@ -1,6 +1,9 @@
 // The scroll window: drags scroll its children, taps reach them where they show.
 #include "tests/controls/controls_fixture.h"
 
+#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "tests/common/pixel_check.h"
+
 namespace ctest {
 namespace {
 
@@ -72,9 +75,9 @@ TEST_F(ScrollTest, DragScrollsTheContentAndIsNoTap) {
 TEST_F(ScrollTest, ChildrenAreClippedToTheScrollWindow) {
     // Button 4 (content y 452..522) lies below the 400-pixel window: nothing of it shows.
     const Surface& s = screen.Pixels();
-    uint32_t below = s.Pixel(240, wnd.Private()->rect.top + 470);
-    uint32_t back = s.Pixel(10, wnd.Private()->rect.top + 470);
-    EXPECT_EQ(below, back);
+    const int top = wnd.Private()->rect.top;
+    const uint32_t back = emu::Unpremultiply(s.Pixel(10, top + 470));  // the window's own
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {40, top + 452, 440, top + 522}, back, "button 4's place"));
 }
 
 }  // namespace

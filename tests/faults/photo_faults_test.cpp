@@ -13,6 +13,7 @@
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 #include "tests/widget/widget_files.h"
 
@@ -128,27 +129,24 @@ protected:
         m_screen.Advance(1000);  // so that the next double-tap is not taken for a third tap
     }
     uint32_t AreaPixel(int x, int y) { return m_screen.Pixel(kAreaX + x, kAreaY + y); }
+    // The screen pixel at (x, y) of the picture area is `colour`.
+    ::testing::AssertionResult AreaAt(int x, int y, uint32_t colour, int tolerance) {
+        return pixelcheck::PixelIs(m_screen.Pixels(), kAreaX + x, kAreaY + y, colour,
+                                   "area at " + std::to_string(x) + "," + std::to_string(y),
+                                   tolerance);
+    }
 
     // Every 8th pixel of the picture area is `colour` inside `where` and the background
     // outside it.
-    void ExpectArea(uint32_t colour, RECT where, int tolerance) {
-        const Surface& screen = m_screen.Pixels();
-        int wrong = 0;
-        std::string first;
-        for (int y = 0; y < kAreaH; y += 8)
-            for (int x = 0; x < kAreaW; x += 8) {
+    void ExpectArea(uint32_t colour, RECT where, int tolerance, const std::string& label) {
+        EXPECT_TRUE(pixelcheck::RegionFollows(
+            m_screen.Pixels(), {kAreaX, kAreaY, kAreaX + kAreaW, kAreaY + kAreaH},
+            [colour, where](int x, int y) {
                 const bool inside = x >= where.left && x < where.right && y >= where.top &&
                                     y < where.bottom;
-                const uint32_t want = inside ? colour : kBackground;
-                const uint32_t got = screen.Pixel(kAreaX + x, kAreaY + y);
-                if (Near(got, want, tolerance)) continue;
-                if (wrong++ == 0) {
-                    char buf[96];
-                    std::snprintf(buf, sizeof buf, "(%d, %d) is %08X, expected %08X", x, y, got, want);
-                    first = buf;
-                }
-            }
-        EXPECT_EQ(wrong, 0) << "first: " << first;
+                return inside ? colour : kBackground;
+            },
+            label, {tolerance, 8}));
     }
 
     emu::test::TestScreen m_screen;
@@ -162,44 +160,44 @@ TEST_P(PhotoFaultTest, NextChangeShowsWhatTheFileHoldsNow) {
     const fs::path photo = m_root.Host("Disk/photo/shown.png");
     ASSERT_TRUE(widgettest::WriteSolidPng(photo, 64, 48, kRed));
     Host({u"\\Disk\\photo\\shown.png"});
-    ExpectArea(kRed, RECT{0, 48, 212, 207}, 3);
+    ExpectArea(kRed, RECT{0, 48, 212, 207}, 3, "shown");
 
     f.apply(photo);
     // Until the picture changes, the tile keeps what it composed.
     m_host.Invalidate();
     m_screen.RunUntilIdle();
-    ExpectArea(kRed, RECT{0, 48, 212, 207}, 3);
+    ExpectArea(kRed, RECT{0, 48, 212, 207}, 3, "kept");
 
     NextPicture();
     const bool broken = f.colour == kBackground;
-    ExpectArea(f.colour, broken ? RECT{0, 0, 0, 0} : f.fitted, f.tolerance);
+    ExpectArea(f.colour, broken ? RECT{0, 0, 0, 0} : f.fitted, f.tolerance, "next");
     if (!broken) {
         // The new photo's own edges, exactly where the fit puts them.
         const RECT& r = f.fitted;
         for (POINT p : {POINT{r.left, r.top}, POINT{r.right - 1, r.bottom - 1},
                         POINT{r.left, r.bottom - 1}, POINT{r.right - 1, r.top}})
-            EXPECT_TRUE(Near(AreaPixel(p.x, p.y), f.colour, f.tolerance)) << p.x << "," << p.y;
+            EXPECT_TRUE(AreaAt(p.x, p.y, f.colour, f.tolerance));
         if (r.left > 0) {
-            EXPECT_TRUE(Near(AreaPixel(r.left - 1, 128), kBackground, 3));
+            EXPECT_TRUE(AreaAt(r.left - 1, 128, kBackground, 3));
         }
         if (r.right < kAreaW) {
-            EXPECT_TRUE(Near(AreaPixel(r.right, 128), kBackground, 3));
+            EXPECT_TRUE(AreaAt(r.right, 128, kBackground, 3));
         }
         if (r.top > 0) {
-            EXPECT_TRUE(Near(AreaPixel(106, r.top - 1), kBackground, 3));
+            EXPECT_TRUE(AreaAt(106, r.top - 1, kBackground, 3));
         }
         if (r.bottom < kAreaH) {
-            EXPECT_TRUE(Near(AreaPixel(106, r.bottom), kBackground, 3));
+            EXPECT_TRUE(AreaAt(106, r.bottom, kBackground, 3));
         }
     }
     // Another change shows the same again: nothing was left half done.
     NextPicture();
-    ExpectArea(f.colour, broken ? RECT{0, 0, 0, 0} : f.fitted, f.tolerance);
+    ExpectArea(f.colour, broken ? RECT{0, 0, 0, 0} : f.fitted, f.tolerance, "again");
 
     // A good file again: the widget shows it.
     ASSERT_TRUE(widgettest::WriteSolidPng(photo, 48, 64, kGreen));
     NextPicture();
-    ExpectArea(kGreen, RECT{10, 0, 202, 256}, 3);
+    ExpectArea(kGreen, RECT{10, 0, 202, 256}, 3, "good again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PhotoFaultTest, ::testing::ValuesIn(kFaults),
@@ -215,7 +213,7 @@ TEST_F(PhotoFaultTest, RotationGoesOnPastABrokenPhoto) {
     Host({u"\\Disk\\photo\\good.png", u"\\Disk\\photo\\victim.png"}, 1);
     auto centre = [&] { return AreaPixel(106, 128); };
     if (Near(centre(), kRed, 3)) m_screen.Advance(1000);
-    ASSERT_TRUE(Near(centre(), kGreen, 3));
+    ASSERT_TRUE(AreaAt(106, 128, kGreen, 3));
 
     const std::string bytes = ReadBytes(victim);
     WriteBytes(victim, bytes.substr(0, 20));
@@ -223,9 +221,9 @@ TEST_F(PhotoFaultTest, RotationGoesOnPastABrokenPhoto) {
         SCOPED_TRACE(testing::Message() << "tick " << tick);
         m_screen.Advance(1000);
         if (tick % 2 == 0)
-            ExpectArea(kBackground, RECT{0, 0, 0, 0}, 3);
+            ExpectArea(kBackground, RECT{0, 0, 0, 0}, 3, "broken, tick " + std::to_string(tick));
         else
-            ExpectArea(kGreen, RECT{0, 48, 212, 207}, 3);
+            ExpectArea(kGreen, RECT{0, 48, 212, 207}, 3, "good, tick " + std::to_string(tick));
     }
 }
 

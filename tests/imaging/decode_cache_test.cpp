@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "emulator/toolkit/imaging/decode_cache.h"
+#include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(ImagingTest, KeptPixelsFollowTheFileStampAndGetDcIsACopy) {
     Surface s(10, 10);
     RECT r = {0, 0, 10, 10};
     ASSERT_EQ(changed.Draw(&s, &r, false, false), 1);
-    EXPECT_EQ(s.Pixel(5, 5), 0xFF00FF00u);
+    EXPECT_TRUE(pixelcheck::RegionIs(s, r, 0xFF00FF00u, "drawn as it now is"));
 }
 
 TEST_F(ImagingTest, KeptPixelsStayWithinTheBoundLeastRecentGoingFirst) {

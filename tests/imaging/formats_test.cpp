@@ -4,10 +4,10 @@
 #include <libheif/heif.h>
 
 #include "emulator/toolkit/imaging/jpeg_writer.h"
+#include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
 
 using testimg::Bytes;
-using testimg::Distance;
 
 namespace {
 
@@ -65,11 +65,11 @@ TEST_F(ImagingTest, EveryVariantDecodesItsPixels) {
         EXPECT_EQ(image.GetImageHeight(), 32) << c.name;
         Surface* s = image.GetDC();
         ASSERT_NE(s, nullptr) << c.name;
-        for (int bar = 0; bar < 8; ++bar) {
-            uint32_t want = c.grey ? Grey(Bars(bar * 8, 0)) : Bars(bar * 8, 0);
-            EXPECT_LE(Distance(s->Pixel(bar * 8 + 4, 16), want), c.tolerance)
-                << c.name << " bar " << bar << " got " << std::hex << s->Pixel(bar * 8 + 4, 16);
-        }
+        // The middle of each bar, on the middle row.
+        EXPECT_TRUE(pixelcheck::RegionFollows(
+            *s, {4, 16, 64, 17},
+            [&c](int x, int) { return c.grey ? Grey(Bars(x + 4, 0)) : Bars(x + 4, 0); }, c.name,
+            {c.tolerance, 8}));
     }
 }
 
@@ -80,9 +80,9 @@ TEST_F(ImagingTest, OneBitBmpAndGifTransparency) {
               }, 1)), 1);
     Surface* s = mono.GetDC();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Pixel(0, 0), 0xFF000000u);
-    EXPECT_EQ(s->Pixel(1, 6), 0xFFFFFFFFu);
-    EXPECT_EQ(s->Pixel(32, 3), 0xFF000000u);
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        *s, {0, 0, 33, 7}, [](int x, int) { return x % 2 ? 0xFFFFFFFFu : 0xFF000000u; },
+        "one-bit bmp"));
 
     // Index 0 (the first colour met, red) is transparent.
     ImagingHelper gif;
@@ -91,8 +91,9 @@ TEST_F(ImagingTest, OneBitBmpAndGifTransparency) {
               }, 0), "t.gif"), 1);
     Surface* g = gif.GetDC();
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->Pixel(2, 2), 0u);
-    EXPECT_EQ(g->Pixel(12, 2), 0xFF0000FFu);
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        *g, {0, 0, 16, 16}, [](int x, int) { return x < 8 ? 0u : 0xFF0000FFu; },
+        "gif with a transparent index"));
 }
 
 // Stored 32 x 64 with the orientation "rotate 90 clockwise" (irot/imir): upright it is
@@ -137,8 +138,8 @@ TEST_F(ImagingTest, HeicIsDecodedUpright) {
     Surface s(64, 32);
     RECT r = {0, 0, 64, 32};
     ASSERT_EQ(image.Draw(&s, &r, true, true), 1);
-    EXPECT_LE(Distance(s.Pixel(8, 16), 0xFFFF0000), 30);
-    EXPECT_LE(Distance(s.Pixel(56, 16), 0xFF0000FF), 30);
+    EXPECT_TRUE(pixelcheck::PixelIs(s, 8, 16, 0xFFFF0000, "heic left", 30));
+    EXPECT_TRUE(pixelcheck::PixelIs(s, 56, 16, 0xFF0000FF, "heic right", 30));
 
     // HEIF's transformations belong to its image: applied even when orientation is not.
     ImagingHelper plain;
@@ -176,5 +177,7 @@ TEST_F(ImagingTest, JpegWriterFailsWithoutEndingTheProcess) {
     EXPECT_EQ(helper.GetImageWidth(), 64);
     Surface* back = helper.GetDC();
     ASSERT_NE(back, nullptr);
-    for (int x = 4; x < 64; x += 8) EXPECT_LE(Distance(back->Pixel(x, 4), Bars(x, 0)), 16) << x;
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        *back, {4, 4, 64, 5}, [](int x, int) { return Bars(x + 4, 0); }, "bars written back",
+        {16, 8}));
 }

@@ -9,6 +9,7 @@
 
 #include "emulator/toolkit/imaging/bounded_file_reader.h"
 #include "emulator/toolkit/imaging/decoders.h"
+#include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
 
 using testimg::Bytes;
@@ -126,7 +127,7 @@ TEST_F(ImagingTest, CorruptCompressedDataDrawsNothing) {
         s.Clear(0xFFFFFFFF);
         RECT r = {0, 0, 32, 32};
         EXPECT_EQ(image.Draw(&s, &r, true, true), 0);
-        EXPECT_EQ(s.Pixel(16, 16), 0xFFFFFFFFu);
+        EXPECT_TRUE(pixelcheck::RegionIs(s, r, 0xFFFFFFFF, "nothing drawn"));
         EXPECT_EQ(image.GetDC(), nullptr);
     }
 }
@@ -282,7 +283,7 @@ TEST_F(ImagingTest, GifFrameIsClippedToItsScreen) {
         RECT r = {0, 0, 1, 1};
         EXPECT_EQ(image.Draw(&s, &r, false, false), interlaced ? 0 : 1) << interlaced;
         if (!interlaced) {
-            EXPECT_EQ(s.Pixel(0, 0), 0xFF00FF00u);
+            EXPECT_TRUE(pixelcheck::PixelIs(s, 0, 0, 0xFF00FF00u, "tall gif shrunk"));
         }
     }
 }

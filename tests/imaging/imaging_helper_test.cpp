@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 #include "tests/imaging/imaging_fixture.h"
 
 using testimg::Bytes;
-using testimg::Distance;
 
 namespace {
 
@@ -47,8 +47,9 @@ void ExpectQuadrants(const Surface& s, int ox, int oy, int w, int h, const std::
     } probes[] = {{w / 4, h / 4, kRed}, {3 * w / 4, h / 4, kGreen},
                   {w / 4, 3 * h / 4, kBlue}, {3 * w / 4, 3 * h / 4, kWhite}};
     for (const auto& p : probes)
-        EXPECT_LE(Distance(s.Pixel(ox + p.x, oy + p.y), p.color), 40)
-            << what << " at " << p.x << "," << p.y << " got " << std::hex << s.Pixel(ox + p.x, oy + p.y);
+        EXPECT_TRUE(pixelcheck::PixelIs(s, ox + p.x, oy + p.y, p.color,
+                                        what + " at " + std::to_string(p.x) + "," + std::to_string(p.y),
+                                        40));
 }
 
 }  // namespace
@@ -117,13 +118,13 @@ TEST_F(ImagingTest, SolidColourFillsExactlyTheRectangle) {
         s.Clear(kWhite);
         RECT r = {13, 21, 113, 71};
         ASSERT_EQ(image.Draw(&s, &r, true, false), 1) << c.name;
-        int wrong = 0;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 200; ++x) {
+        EXPECT_TRUE(pixelcheck::RegionFollows(
+            s, {0, 0, 200, 100},
+            [](int x, int y) {
                 const bool inside = x >= 13 && x < 113 && y >= 21 && y < 71;
-                wrong += Distance(s.Pixel(x, y), inside ? 0xFF3366CC : kWhite) > c.tolerance;
-            }
-        EXPECT_EQ(wrong, 0) << c.name;
+                return inside ? 0xFF3366CCu : kWhite;
+            },
+            c.name, {c.tolerance}));
     }
 }
 
@@ -136,12 +137,8 @@ TEST_F(ImagingTest, ScalingKeepsTheSplitAndAveragesAreas) {
     Surface s(100, 50);
     RECT r = {0, 0, 100, 50};
     ASSERT_EQ(image.Draw(&s, &r, false, false), 1);
-    for (int y = 0; y < 50; y += 7) {
-        EXPECT_EQ(Distance(s.Pixel(49, y), kRed), 0);
-        EXPECT_EQ(Distance(s.Pixel(50, y), kBlue), 0);
-        EXPECT_EQ(Distance(s.Pixel(0, y), kRed), 0);
-        EXPECT_EQ(Distance(s.Pixel(99, y), kBlue), 0);
-    }
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {0, 0, 50, 50}, kRed, "shrunk left"));
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {50, 0, 100, 50}, kBlue, "shrunk right"));
 
     // Enlarged, bilinear: pure colours away from the edge, a blend across it.
     ImagingHelper tiny;
@@ -150,8 +147,8 @@ TEST_F(ImagingTest, ScalingKeepsTheSplitAndAveragesAreas) {
               1);
     Surface big(100, 50);
     ASSERT_EQ(tiny.Draw(&big, &r, false, false), 1);
-    EXPECT_EQ(Distance(big.Pixel(30, 25), kRed), 0);
-    EXPECT_EQ(Distance(big.Pixel(70, 25), kBlue), 0);
+    EXPECT_TRUE(pixelcheck::PixelIs(big, 30, 25, kRed, "enlarged left"));
+    EXPECT_TRUE(pixelcheck::PixelIs(big, 70, 25, kBlue, "enlarged right"));
     uint32_t mid = big.Pixel(50, 25);
     EXPECT_NEAR(static_cast<int>((mid >> 16) & 0xFF), 128, 20);
     EXPECT_NEAR(static_cast<int>(mid & 0xFF), 128, 20);
@@ -165,10 +162,7 @@ TEST_F(ImagingTest, ScalingKeepsTheSplitAndAveragesAreas) {
     Surface grey(100, 100);
     RECT rg = {0, 0, 100, 100};
     ASSERT_EQ(checker.Draw(&grey, &rg, false, false), 1);
-    int worst = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) worst = std::max(worst, Distance(grey.Pixel(x, y), 0xFF808080));
-    EXPECT_LE(worst, 3);
+    EXPECT_TRUE(pixelcheck::RegionIs(grey, rg, 0xFF808080, "checker shrunk", {3}));
 }
 
 TEST_F(ImagingTest, AlphaBlendsOverTheBackgroundOrReplacesIt) {
@@ -179,13 +173,13 @@ TEST_F(ImagingTest, AlphaBlendsOverTheBackgroundOrReplacesIt) {
     s.Clear(kWhite);
     RECT r = {0, 0, 20, 10};
     ASSERT_EQ(image.Draw(&s, &r, true, true), 1);
-    EXPECT_LE(Distance(s.Pixel(3, 5), 0xFFFF7F7F), 2);   // half red over white
-    EXPECT_EQ(s.Pixel(15, 5), 0xFFFFFFFFu);               // transparent: white stays
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {0, 0, 10, 10}, 0xFFFF7F7F, "half red over white", {2}));
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {10, 0, 20, 10}, kWhite, "white stays"));
 
     s.Clear(kWhite);
     ASSERT_EQ(image.Draw(&s, &r, false, true), 1);       // kept picture, replacing
-    EXPECT_EQ(s.Pixel(15, 5), 0u);
-    EXPECT_LE(Distance(s.Pixel(3, 5), 0x80FF0000), 2);
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {10, 0, 20, 10}, 0, "transparent replaces"));
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {0, 0, 10, 10}, 0x80FF0000, "half red replaces", {2}));
 }
 
 // The widget's composition: frame and photo drawn onto the background's own surface.
@@ -198,15 +192,15 @@ TEST_F(ImagingTest, ImagesDrawOntoAnotherImagesSurface) {
     EXPECT_EQ(canvas, background.GetDC());  // the same surface every time
     RECT place = {0, 48, 212, 207};
     ASSERT_EQ(photo.Draw(canvas, &place, true, true), 1);
-    EXPECT_LE(Distance(canvas->Pixel(100, 100), kBlue), 3);
-    EXPECT_EQ(Distance(canvas->Pixel(100, 47), kWhite), 0);
-    EXPECT_EQ(Distance(canvas->Pixel(100, 207), kWhite), 0);
+    EXPECT_TRUE(pixelcheck::RegionIs(*canvas, place, kBlue, "photo on the canvas", {3}));
+    for (RECT around : {RECT{0, 0, 300, 48}, RECT{0, 207, 300, 300}, RECT{212, 48, 300, 207}})
+        EXPECT_TRUE(pixelcheck::RegionIs(*canvas, around, kWhite, "canvas around the photo"));
     // Drawing the background now shows what was drawn onto it.
     Surface out(150, 150);
     RECT all = {0, 0, 150, 150};
     ASSERT_EQ(background.Draw(&out, &all, true, true), 1);
-    EXPECT_LE(Distance(out.Pixel(50, 50), kBlue), 3);
-    EXPECT_EQ(Distance(out.Pixel(50, 10), kWhite), 0);
+    EXPECT_TRUE(pixelcheck::PixelIs(out, 50, 50, kBlue, "drawn photo", 3));
+    EXPECT_TRUE(pixelcheck::PixelIs(out, 50, 10, kWhite, "drawn background"));
 }
 
 TEST_F(ImagingTest, NothingLoadedDrawsNothing) {
@@ -219,7 +213,7 @@ TEST_F(ImagingTest, NothingLoadedDrawsNothing) {
     EXPECT_EQ(image.LoadImageW(nullptr, true, true, true), 0);
     EXPECT_EQ(image.LoadImageW(u"", true, true, true), 0);
     EXPECT_EQ(image.LoadImageW(u"/no/such/file.png", true, true, true), 0);
-    EXPECT_EQ(s.Pixel(5, 5), 0u);
+    EXPECT_TRUE(pixelcheck::RegionIs(s, r, 0, "nothing drawn"));
 
     ASSERT_EQ(LoadBytes(image, testimg::MakePng(4, 4, [](int, int) { return kRed; })), 1);
     EXPECT_EQ(image.Draw(nullptr, &r, true, true), 0);
@@ -240,19 +234,19 @@ TEST_F(ImagingTest, DrawDecodesTheFileAsItNowIs) {
     Surface s(20, 20);
     RECT r = {0, 0, 20, 20};
     ASSERT_EQ(image.Draw(&s, &r, true, true), 1);
-    EXPECT_EQ(Distance(s.Pixel(10, 10), kRed), 0);
+    EXPECT_TRUE(pixelcheck::PixelIs(s, 10, 10, kRed, "first"));
 
     testimg::WriteFile(p, testimg::MakePng(40, 40, [](int, int) { return kGreen; }));
     std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) + std::chrono::seconds(2));
     ASSERT_EQ(image.Draw(&s, &r, true, true), 1);  // the kept picture is stale: redone
-    EXPECT_EQ(Distance(s.Pixel(10, 10), kGreen), 0);
+    EXPECT_TRUE(pixelcheck::PixelIs(s, 10, 10, kGreen, "rewritten"));
     EXPECT_EQ(image.GetImageWidth(), 40);
 
     testimg::WriteFile(p, Bytes{'n', 'o', 'p', 'e'});
     std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) + std::chrono::seconds(4));
     s.Clear(kWhite);
     EXPECT_EQ(image.Draw(&s, &r, true, false), 0);
-    EXPECT_EQ(s.Pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_TRUE(pixelcheck::RegionIs(s, r, kWhite, "undecodable draws nothing"));
 
     std::filesystem::remove(p);
     EXPECT_EQ(image.Draw(&s, &r, true, false), 0);
@@ -289,8 +283,10 @@ TEST_F(ImagingTest, ExifThumbnailServesSmallDraws) {
         Surface s(c.size, c.size * 3 / 4);
         RECT r = {0, 0, c.size, c.size * 3 / 4};
         ASSERT_EQ(image.Draw(&s, &r, true, false), 1);
-        EXPECT_LE(Distance(s.Pixel(c.size / 2, c.size / 4), c.expected), 4)
-            << c.file << " " << c.allow << " " << c.size;
+        EXPECT_TRUE(pixelcheck::PixelIs(s, c.size / 2, c.size / 4, c.expected,
+                                        c.file.stem().string() + (c.allow ? " allowed " : " ") +
+                                            std::to_string(c.size),
+                                        4));
     }
 }
 
@@ -309,7 +305,7 @@ TEST_F(ImagingTest, EagerLoadDecodesAtOnce) {
     Surface s(64, 64);
     RECT r = {0, 0, 64, 64};
     EXPECT_EQ(image.Draw(&s, &r, true, true), 0);  // only decoding shows it
-    EXPECT_EQ(s.Pixel(10, 10), 0u);
+    EXPECT_TRUE(pixelcheck::RegionIs(s, r, 0, "broken scan draws nothing"));
     EXPECT_EQ(Load(image, Write("eager.jpg", broken), true, false, true), 0);
     EXPECT_EQ(Load(image, Write("good.jpg", jpeg), true, false, true), 1);
     EXPECT_NE(image.GetDC(), nullptr);
@@ -338,9 +334,8 @@ TEST_F(ImagingTest, DrawHonoursTheClip) {
     ASSERT_EQ(image.Draw(&whole, &r, true, false), 1);
     clipped.SetClip({30, 20, 60, 50});
     ASSERT_EQ(image.Draw(&clipped, &r, true, false), 1);
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 100; ++x) {
-            const bool inside = x >= 30 && x < 60 && y >= 20 && y < 50;
-            ASSERT_EQ(clipped.Pixel(x, y), inside ? whole.Pixel(x, y) : 0u) << x << "," << y;
-        }
+    Surface expected(100, 80);  // the unclipped draw, inside the clip only
+    for (int y = 20; y < 50; ++y)
+        for (int x = 30; x < 60; ++x) expected.Row(y)[x] = whole.Pixel(x, y);
+    EXPECT_TRUE(pixelcheck::ImageMatches(clipped, expected, "clipped"));
 }

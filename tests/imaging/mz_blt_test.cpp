@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/toolkit/surface.h"
+#include "tests/common/pixel_check.h"
 
 namespace {
 
@@ -36,13 +37,14 @@ TEST(MzBlt, BringsTheCanvasOriginIntoTheShrunkTileAnywhere) {
         Surface host(480, 720);
         host.Clear(0xFF777777);
         ASSERT_TRUE(MzBlt(&host, &r, &canvas, &r, 1, 0, 0, 0, 0, true));
-        for (int y = 0; y < 720; y += 3)
-            for (int x = 0; x < 480; x += 3) {
+        // The canvas is opaque: its stored pixels are the straight colours.
+        EXPECT_TRUE(pixelcheck::RegionFollows(
+            host, {0, 0, 480, 720},
+            [&](int x, int y) {
                 const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-                const uint32_t want = inside ? canvas.Pixel(x - r.left, y - r.top) : 0xFF777777u;
-                ASSERT_EQ(host.Pixel(x, y), want) << "tile " << c.tile.left << "," << c.tile.top
-                                                  << " at " << x << "," << y;
-            }
+                return inside ? canvas.Pixel(x - r.left, y - r.top) : 0xFF777777u;
+            },
+            "tile at " + std::to_string(c.tile.left) + "," + std::to_string(c.tile.top), {0, 3}));
         EXPECT_EQ(host.Pixel(r.left, r.top), canvas.Pixel(0, 0));
         if (r.bottom <= 720) {
             EXPECT_EQ(host.Pixel(r.right - 1, r.bottom - 1), canvas.Pixel(w - 1, h - 1));
@@ -56,10 +58,14 @@ TEST(MzBlt, SourceRectangleSelectsPartOfTheDestinationRectangle) {
     RECT dst = {50, 50, 150, 150};
     RECT part = {100, 60, 300, 70};  // right half of dst, rows 60..69
     ASSERT_TRUE(MzBlt(&host, &dst, &canvas, &part, 1, 0, 0, 0, 0, true));
-    EXPECT_EQ(host.Pixel(100, 60), canvas.Pixel(50, 10));
-    EXPECT_EQ(host.Pixel(149, 69), canvas.Pixel(99, 19));
-    EXPECT_EQ(host.Pixel(99, 60), 0u);
-    EXPECT_EQ(host.Pixel(100, 70), 0u);
+    // (100, 60)-(150, 70) shows the canvas from (50, 10); nothing else is touched.
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        host, {0, 0, 200, 200},
+        [&](int x, int y) {
+            const bool inside = x >= 100 && x < 150 && y >= 60 && y < 70;
+            return inside ? canvas.Pixel(x - 50, y - 50) : 0u;
+        },
+        "part of the destination"));
 }
 
 TEST(MzBlt, WithoutTheFlagTheSourceRectangleIsInSourceCoordinates) {
@@ -68,10 +74,14 @@ TEST(MzBlt, WithoutTheFlagTheSourceRectangleIsInSourceCoordinates) {
     RECT dst = {10, 20, 40, 40};
     RECT src = {5, 6, 95, 16};  // 90 x 10: clipped to dst's 30 x 20
     ASSERT_TRUE(MzBlt(&host, &dst, &canvas, &src, 1, 0, 0, 0, 0, false));
-    EXPECT_EQ(host.Pixel(10, 20), canvas.Pixel(5, 6));
-    EXPECT_EQ(host.Pixel(39, 29), canvas.Pixel(34, 15));
-    EXPECT_EQ(host.Pixel(40, 20), 0u);
-    EXPECT_EQ(host.Pixel(10, 30), 0u);
+    // (10, 20)-(40, 30) shows the canvas from (5, 6); nothing else is touched.
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        host, {0, 0, 200, 200},
+        [&](int x, int y) {
+            const bool inside = x >= 10 && x < 40 && y >= 20 && y < 30;
+            return inside ? canvas.Pixel(x - 5, y - 14) : 0u;
+        },
+        "source rectangle"));
 }
 
 TEST(MzBlt, BlendModeClipAndBadArguments) {
@@ -82,11 +92,11 @@ TEST(MzBlt, BlendModeClipAndBadArguments) {
     RECT r = {0, 0, 10, 10};
     dst.SetClip({0, 0, 5, 10});
     ASSERT_TRUE(MzBlt(&dst, &r, &src, &r, 2, 0, 0, 0, 0, true));
-    EXPECT_NEAR(static_cast<int>(dst.Pixel(2, 2) & 0xFF), 127, 1);
-    EXPECT_EQ(dst.Pixel(7, 2), 0xFFFFFFFFu);  // outside the clip
+    EXPECT_TRUE(pixelcheck::RegionIs(dst, {0, 0, 5, 10}, 0xFF7F7F7F, "blended", {1}));
+    EXPECT_TRUE(pixelcheck::RegionIs(dst, {5, 0, 10, 10}, 0xFFFFFFFF, "outside the clip"));
     dst.ResetClip();
     ASSERT_TRUE(MzBlt(&dst, &r, &src, &r, 1, 0, 0, 0, 0, true));
-    EXPECT_EQ(dst.Pixel(7, 2), 0x80000000u);  // copy replaces, alpha included
+    EXPECT_TRUE(pixelcheck::RegionIs(dst, r, 0x80000000, "copy replaces, alpha included"));
 
     RECT away = {20, 20, 30, 30};
     EXPECT_FALSE(MzBlt(&dst, &r, &src, &away, 1, 0, 0, 0, 0, true));

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/toolkit/surface.h"
+#include "tests/common/pixel_check.h"
 
 TEST(Paint, RoundRectFillsInsideAndSoftensOnlyTheCorners) {
     Surface s(40, 40);
     emu::FillRoundRect(s, {0, 0, 40, 40}, 10, 0xFF0000FF);
-    EXPECT_EQ(s.Pixel(20, 20), 0xFF0000FFu);
-    EXPECT_EQ(s.Pixel(20, 0), 0xFF0000FFu);  // straight edge fully covered
-    EXPECT_EQ(s.Pixel(0, 0), 0u);            // outside the corner arc
+    // Away from the corners, the straight edges are fully covered.
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {0, 10, 40, 30}, 0xFF0000FF, "across"));
+    EXPECT_TRUE(pixelcheck::RegionIs(s, {10, 0, 30, 40}, 0xFF0000FF, "down"));
+    EXPECT_TRUE(pixelcheck::PixelIs(s, 0, 0, 0, "outside the corner arc"));
     uint32_t a = s.Pixel(2, 3) >> 24;        // on the arc: partial
     EXPECT_GT(a, 0u);
     EXPECT_LT(a, 255u);
@@ -18,19 +20,22 @@ TEST(Paint, RoundRectFillsInsideAndSoftensOnlyTheCorners) {
 TEST(Paint, OutlineLeavesTheInsideAlone) {
     Surface s(20, 20);
     emu::DrawRectOutline(s, {0, 0, 20, 20}, 2, 0, 0xFF00FF00);
-    EXPECT_EQ(s.Pixel(0, 10), 0xFF00FF00u);
-    EXPECT_EQ(s.Pixel(1, 10), 0xFF00FF00u);
-    EXPECT_EQ(s.Pixel(2, 10), 0u);
-    EXPECT_EQ(s.Pixel(10, 10), 0u);
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        s, {0, 0, 20, 20},
+        [](int x, int y) {
+            const bool band = x < 2 || x >= 18 || y < 2 || y >= 18;
+            return band ? 0xFF00FF00u : 0u;
+        },
+        "outline"));
 }
 
 TEST(Paint, HorizontalLineCoversItsRowsOnly) {
     Surface s(20, 10);
     emu::DrawLine(s, 2, 5, 18, 5, 2, 0xFFFFFFFF);
-    EXPECT_EQ(s.Pixel(10, 4), 0xFFFFFFFFu);
-    EXPECT_EQ(s.Pixel(10, 5), 0xFFFFFFFFu);
-    EXPECT_EQ(s.Pixel(10, 2), 0u);
-    EXPECT_EQ(s.Pixel(10, 7), 0u);
+    // The column in the middle: the line's two rows and nothing above or below.
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        s, {10, 0, 11, 10}, [](int, int y) { return y == 4 || y == 5 ? 0xFFFFFFFFu : 0u; },
+        "middle column"));
 }
 
 TEST(Paint, CopySurfaceClipsAtEveryEdge) {
@@ -38,14 +43,15 @@ TEST(Paint, CopySurfaceClipsAtEveryEdge) {
     src.Clear(0xFFABCDEF);
     Surface dst(6, 6);
     emu::CopySurface(dst, 4, -2, src, {0, 0, 4, 4}, false);
-    EXPECT_EQ(dst.Pixel(4, 0), 0xFFABCDEFu);
-    EXPECT_EQ(dst.Pixel(5, 1), 0xFFABCDEFu);
-    EXPECT_EQ(dst.Pixel(4, 2), 0u);
-    EXPECT_EQ(dst.Pixel(3, 0), 0u);
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        dst, {0, 0, 6, 6}, [](int x, int y) { return x >= 4 && y < 2 ? 0xFFABCDEFu : 0u; },
+        "top right corner"));
     // A source rectangle reaching outside the source copies only what exists.
     emu::CopySurface(dst, 0, 3, src, {-1, 0, 2, 1}, false);
-    EXPECT_EQ(dst.Pixel(0, 3), 0u);
-    EXPECT_EQ(dst.Pixel(1, 3), 0xFFABCDEFu);
-    EXPECT_EQ(dst.Pixel(2, 3), 0xFFABCDEFu);
-    EXPECT_EQ(dst.Pixel(3, 3), 0u);
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        dst, {0, 0, 6, 6},
+        [](int x, int y) {
+            return (x >= 4 && y < 2) || (y == 3 && (x == 1 || x == 2)) ? 0xFFABCDEFu : 0u;
+        },
+        "and part of a row"));
 }

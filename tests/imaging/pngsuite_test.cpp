@@ -10,6 +10,7 @@
 
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 #include "tests/imaging/test_images.h"
 
@@ -99,10 +100,7 @@ TEST(PngSuite, InterlacedImagesMatchTheirPlainTwins) {
         Surface* sa = a.GetDC();
         Surface* sb = b.GetDC();
         ASSERT_TRUE(sa && sb);
-        int differing = 0;
-        for (int y = 0; y < sa->Height(); ++y)
-            for (int x = 0; x < sa->Width(); ++x) differing += sa->Pixel(x, y) != sb->Pixel(x, y);
-        EXPECT_EQ(differing, 0) << name << " vs " << twin;
+        EXPECT_TRUE(pixelcheck::ImageMatches(*sa, *sb, name + " vs " + twin));
         ++pairs;
     }
     EXPECT_GT(pairs, 10);

@@ -13,6 +13,7 @@
 #include "emulator/toolkit/imaging/decoders.h"
 #include "emulator/toolkit/imaging/jpeg_scan_filter.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
 
 namespace {
@@ -119,9 +120,9 @@ TEST_F(ImagingTest, ProgressiveAtOneEighthEqualsAFullDecode) {
         ASSERT_TRUE(emu::DecodeJpeg(source, rw, rh, &out, &error)) << c.name << ": " << error;
         ASSERT_EQ(out.Width(), rw) << c.name;
         ASSERT_EQ(out.Height(), rh) << c.name;
-        int differing = 0;
-        for (int y = 0; y < rh; ++y)
-            for (int x = 0; x < rw; ++x) differing += out.Pixel(x, y) != expected[y * rw + x];
-        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_TRUE(pixelcheck::RegionFollows(
+            out, {0, 0, rw, rh},
+            [&expected, rw](int x, int y) { return expected[static_cast<size_t>(y) * rw + x]; },
+            c.name));
     }
 }

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/toolkit/surface.h"
+#include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -44,8 +46,8 @@ TEST(Text, ChineseFontIsFound) {
     EXPECT_EQ(emu::MeasureText(u"", 20).width, 0);
 }
 
-// Renders the system's texts, writes text.png for a person to look at, and checks that
-// every line left ink, clipped to its rectangle.
+// Renders the system's texts, writes text.png to the test output folder for a person to
+// look at, and checks that every line left ink, clipped to its rectangle.
 TEST(Text, RendersTheSystemsChineseTexts) {
     ASSERT_TRUE(emu::TextFontAvailable());
     const std::u16string lines[] = {u"照片插件配置 v0.7.4", u"图片列表--->", u"关联电话为空",
@@ -66,7 +68,9 @@ TEST(Text, RendersTheSystemsChineseTexts) {
         EXPECT_TRUE(grey) << "line " << i;
     }
     EXPECT_EQ(InkIn(s, {0, 0, 10, 200}, 0xFFFFFFFF), 0);
-    EXPECT_TRUE(emu::SaveSurfacePng(s, LUMENFRAME_TEST_OUTPUT_DIR "/text.png"));
+    const std::filesystem::path out = pixelcheck::OutputFolder();
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(emu::SaveSurfacePng(s, (out / "text.png").string()));
 }
 
 TEST(Text, AlignmentPlacesTheLine) {

@@ -6,6 +6,7 @@
 #include "emulator/toolkit/test_screen.h"
 #include "platform/os/library.h"
 #include "platform/toolkit/win_api.h"
+#include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -66,9 +67,13 @@ TEST_F(WidgetHostTest, WholeCallingOrderWithTimersTapsAndHolds) {
     Log painted = Take(piece);
     ASSERT_FALSE(painted.empty());
     EXPECT_EQ(painted.back(), "paint 116,138,348,276");
-    EXPECT_EQ(m_screen.Pixel(117, 139), 0xFF2040C0u);
-    EXPECT_EQ(m_screen.Pixel(347, 275), 0xFF2040C0u);
-    EXPECT_NE(m_screen.Pixel(349, 200), 0xFF2040C0u);
+    // The tile in the widget's colour, the window's own background everywhere else.
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        m_screen.Pixels(), {0, 0, 480, 720},
+        [](int x, int y) {
+            return x >= 116 && x < 348 && y >= 138 && y < 276 ? 0xFF2040C0u : 0xFFF4F4F4u;
+        },
+        "painted tile"));
 
     // Every timer of the window reaches it; it acts on its own.
     SetTimer(m_wnd.m_hWnd, 5, 400, nullptr);

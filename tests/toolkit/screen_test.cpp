@@ -6,6 +6,7 @@
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
 #include "platform/toolkit/win_api.h"
+#include "tests/common/pixel_check.h"
 #include "tests/common/temp_dir.h"
 #include "tests/toolkit/toolkit_fixture.h"
 
@@ -45,7 +46,14 @@ private:
     LPCWSTR m_name;
 };
 
-using ScreenTest = ToolkitTest;
+class ScreenTest : public ToolkitTest {
+protected:
+    // The whole screen is one colour.
+    ::testing::AssertionResult ScreenIs(uint32_t colour, const std::string& label) {
+        return pixelcheck::RegionIs(screen.Pixels(), kWhole, colour, label);
+    }
+    static constexpr RECT kWhole = {0, 0, 480, 720};
+};
 
 TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
     ColourWnd owner(kRed, u"COwnerWnd"), owned(kGreen, u"COwnedWnd"), other(kBlue, u"COtherWnd");
@@ -55,12 +63,14 @@ TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
     owner.Show();
     owned.Show();
     other.Show();
-    EXPECT_EQ(screen.Pixel(10, 10), kBlue);
+    EXPECT_TRUE(ScreenIs(kBlue, "the last shown in front"));
     EXPECT_EQ(screen.FrontWindow(), &other);
 
     ASSERT_TRUE(SetForegroundWindow(owner.m_hWnd));
-    EXPECT_EQ(screen.Pixel(10, 10), kRed);
-    EXPECT_EQ(screen.Pixel(10, 400), kGreen);  // the owned window came along, above
+    // The owned window came along, above.
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        screen.Pixels(), kWhole, [](int, int y) { return y >= 300 ? kGreen : kRed; },
+        "owner in front with its owned window"));
     EXPECT_EQ(screen.Screen().FrontToBack(),
               (std::vector<uint32_t>{CMzWndPrivate::ToId(owned.m_hWnd),
                                      CMzWndPrivate::ToId(owner.m_hWnd),
@@ -74,7 +84,7 @@ TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
     EXPECT_EQ(FindWindowW(u"COwnedWnd", nullptr), nullptr);
     EXPECT_EQ(screen.Screen().FrontToBack(),
               (std::vector<uint32_t>{CMzWndPrivate::ToId(other.m_hWnd)}));
-    EXPECT_EQ(screen.Pixel(10, 400), kBlue);
+    EXPECT_TRUE(ScreenIs(kBlue, "only the other left"));
 }
 
 // A pop-up that changes what the window under it shows, without asking it to repaint
@@ -94,7 +104,7 @@ TEST_F(ScreenTest, AWindowUncoveredIsPaintedAgain) {
         else
             front.Show(false);
         screen.RunUntilIdle();
-        EXPECT_EQ(screen.Pixel(200, 200), kGreen) << (destroy ? "destroyed" : "hidden");
+        EXPECT_TRUE(ScreenIs(kGreen, destroy ? "destroyed" : "hidden"));
     }
 }
 
@@ -104,11 +114,11 @@ TEST_F(ScreenTest, ClosingTheFrontWindowShowsWhatWasUnder) {
     front.Create(0, 0, 480, 720);
     back.Show();
     front.Show();
-    EXPECT_EQ(screen.Pixel(200, 200), kBlue);
+    EXPECT_TRUE(ScreenIs(kBlue, "front"));
     front.DestroyWindow();
-    EXPECT_EQ(screen.Pixel(200, 200), kRed);
+    EXPECT_TRUE(ScreenIs(kRed, "back"));
     back.Show(false);
-    EXPECT_EQ(screen.Pixel(200, 200), 0xFF000000u);  // no window: black
+    EXPECT_TRUE(ScreenIs(0xFF000000u, "no window: black"));
 }
 
 TEST_F(ScreenTest, FindShowAndVisibility) {
@@ -127,7 +137,7 @@ TEST_F(ScreenTest, FindShowAndVisibility) {
     EXPECT_TRUE(IsWindowVisible(found));
     screen.RunUntilIdle();
     EXPECT_TRUE(wnd.IsVisible());  // the window heard of it
-    EXPECT_EQ(screen.Pixel(1, 1), kRed);
+    EXPECT_TRUE(ScreenIs(kRed, "shown"));
     ShowWindow(found, SW_HIDE);
     screen.RunUntilIdle();
     EXPECT_FALSE(wnd.IsVisible());
@@ -145,11 +155,17 @@ TEST_F(ScreenTest, ControlsPaintInWindowCoordinatesClippedToTheirParent) {
     box.AddChild(&child);
     wnd.AddUiWin(&box);
     wnd.Show();
-    EXPECT_EQ(screen.Pixel(120, 172), kRed);   // box (20, 20)
-    EXPECT_EQ(screen.Pixel(160, 212), kBlue);  // child (10, 10)
-    EXPECT_EQ(screen.Pixel(199, 251), kBlue);
-    EXPECT_EQ(screen.Pixel(210, 262), 0xFFF4F4F4u);  // the window background, not child
-    EXPECT_EQ(screen.Pixel(10, 10), 0xFF000000u);    // above the window
+    // On the screen the box is at (100, 152), the child's part inside it at (150, 202); the
+    // window's background around them, black above the window.
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        screen.Pixels(), kWhole,
+        [](int x, int y) {
+            if (y < 52) return 0xFF000000u;
+            if (x >= 150 && x < 200 && y >= 202 && y < 252) return kBlue;
+            if (x >= 100 && x < 200 && y >= 152 && y < 252) return kRed;
+            return 0xFFF4F4F4u;
+        },
+        "box and clipped child"));
 }
 
 TEST_F(ScreenTest, InvalidateThenUpdateWindowRepaintsAtOnce) {
@@ -162,7 +178,7 @@ TEST_F(ScreenTest, InvalidateThenUpdateWindowRepaintsAtOnce) {
     wnd.Invalidate(nullptr, FALSE);
     wnd.UpdateWindow();
     // Straight from the screen, without running the loop.
-    EXPECT_EQ(screen.Screen().Compose().Pixel(5, 5), kGreen);
+    EXPECT_TRUE(pixelcheck::RegionIs(screen.Screen().Compose(), kWhole, kGreen, "repainted"));
     EXPECT_EQ(wnd.fill.paints, paints + 1);
     screen.RunUntilIdle();
     EXPECT_EQ(wnd.fill.paints, paints + 1);  // nothing left to paint
@@ -182,7 +198,9 @@ TEST_F(ScreenTest, ControlUpdateRepaintsOnlyItsPart) {
     right.colour = kBlue;
     right.Invalidate();
     right.Update();
-    EXPECT_EQ(screen.Screen().Compose().Pixel(300, 50), kBlue);
+    EXPECT_TRUE(pixelcheck::RegionFollows(
+        screen.Screen().Compose(), {0, 0, 480, 100},
+        [](int x, int) { return x < 240 ? kRed : kBlue; }, "right repainted"));
     EXPECT_EQ(left.paints, leftPaints);
 }
 
@@ -191,11 +209,12 @@ TEST_F(ScreenTest, WindowBitmapHoldsTheWindowsPixels) {
     wnd.Create(0, 0, 200, 100);
     std::unique_ptr<Surface> all(wnd.GetWindowBitmap());
     ASSERT_EQ(all->Width(), 200);
-    EXPECT_EQ(all->Pixel(199, 99), kGreen);
+    EXPECT_TRUE(pixelcheck::RegionIs(*all, {0, 0, 200, 100}, kGreen, "whole window"));
     RECT part = {10, 10, 30, 20};
     std::unique_ptr<Surface> some(wnd.GetWindowBitmap(&part));
     EXPECT_EQ(some->Width(), 20);
     EXPECT_EQ(some->Height(), 10);
+    EXPECT_TRUE(pixelcheck::RegionIs(*some, {0, 0, 20, 10}, kGreen, "part of the window"));
 }
 
 TEST_F(ScreenTest, GeometryOfTheWindow) {

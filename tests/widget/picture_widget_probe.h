@@ -14,6 +14,8 @@ public:
         HDC dc = w.m_canvas.GetDC();
         return dc ? dc->Pixel(x, y) : 0;
     }
+    // The canvas itself, null when none is held; valid until the widget draws anew.
+    static const Surface* Canvas(CPictureWidget& w) { return w.m_canvas.GetDC(); }
     static bool HasCanvas(CPictureWidget& w) { return w.m_canvas.GetDC() != nullptr; }
     static bool HasFrame(CPictureWidget& w) { return w.m_frame.GetImageWidth() > 0; }
     static bool HasPhoto(CPictureWidget& w) { return w.m_photo.GetImageWidth() > 0; }

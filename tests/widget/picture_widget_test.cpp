@@ -13,15 +13,11 @@ namespace {
 
 using Probe = CPictureWidgetProbe;
 
-class PictureWidgetTest : public WidgetFixture {
-protected:
-    // The canvas pixel at (x, y) and the screen pixel it was painted to.
-    void ExpectCanvasAndTile(CPictureWidget* w, int x, int y, uint32_t colour) {
-        SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, y), colour);
-        EXPECT_COLOUR(m_screen.Pixel(w->GetPosX() + 10 + x, w->GetPosY() + 10 + y), colour);
-    }
-};
+using PictureWidgetTest = WidgetFixture;
+
+bool Within(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 struct GeometryCase {
     int cells;
@@ -44,8 +40,10 @@ TEST_F(PictureWidgetTest, ComposesTheGeometryTable) {
         {2, 1, 4000, 0, {105, 0, 106, 256}},
     };
     for (const GeometryCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cells << " cells, photo " << c.photoW << "x"
-                                        << c.photoH << ", border " << c.border);
+        const std::string name = std::to_string(c.cells) + " cells, photo " +
+                                 std::to_string(c.photoW) + "x" + std::to_string(c.photoH) +
+                                 ", border " + std::to_string(c.border);
+        SCOPED_TRACE(name);
         Settings s;
         s.xGrid = s.yGrid = c.cells;
         s.inflate = c.border;
@@ -57,44 +55,18 @@ TEST_F(PictureWidgetTest, ComposesTheGeometryTable) {
         ASSERT_EQ(Probe::Width(*w), W);
         ASSERT_EQ(Probe::Height(*w), H);
         RECT photo = c.fitted;
-        if (c.border) {
+        if (c.border)
             photo = {c.fitted.left + c.border, c.fitted.top + c.border,
                      c.fitted.right - c.border, c.fitted.bottom - c.border};
-            // The band where the frame shows, on all four sides.
-            const int midX = (c.fitted.left + c.fitted.right) / 2;
-            const int midY = (c.fitted.top + c.fitted.bottom) / 2;
-            ExpectCanvasAndTile(w, c.fitted.left, midY, kFrame);
-            ExpectCanvasAndTile(w, photo.left - 1, midY, kFrame);
-            ExpectCanvasAndTile(w, c.fitted.right - 1, midY, kFrame);
-            ExpectCanvasAndTile(w, photo.right, midY, kFrame);
-            ExpectCanvasAndTile(w, midX, c.fitted.top, kFrame);
-            ExpectCanvasAndTile(w, midX, photo.top - 1, kFrame);
-            ExpectCanvasAndTile(w, midX, c.fitted.bottom - 1, kFrame);
-            ExpectCanvasAndTile(w, midX, photo.bottom, kFrame);
-        }
-        // The photo's edges: its corners inside, the background just outside.
-        ExpectCanvasAndTile(w, photo.left, photo.top, kRed);
-        ExpectCanvasAndTile(w, photo.right - 1, photo.bottom - 1, kRed);
-        ExpectCanvasAndTile(w, photo.left, photo.bottom - 1, kRed);
-        ExpectCanvasAndTile(w, photo.right - 1, photo.top, kRed);
-        if (c.fitted.left > 0) ExpectCanvasAndTile(w, c.fitted.left - 1, H / 2, kBackground);
-        if (c.fitted.right < W) ExpectCanvasAndTile(w, c.fitted.right, H / 2, kBackground);
-        if (c.fitted.top > 0) ExpectCanvasAndTile(w, W / 2, c.fitted.top - 1, kBackground);
-        if (c.fitted.bottom < H) ExpectCanvasAndTile(w, W / 2, c.fitted.bottom, kBackground);
-
-        // The 10-pixel margin shows the host window, not the canvas.
-        const uint32_t hostColour = m_screen.Pixel(479, 719);
-        const int x0 = w->GetPosX(), y0 = w->GetPosY();
-        const int tileW = c.cells * 116, tileH = c.cells * 138;
-        for (POINT p : {POINT{x0 + 9, y0 + 10}, POINT{x0 + 10, y0 + 9}, POINT{x0, y0},
-                        POINT{x0 + tileW - 10, y0 + tileH - 11}, POINT{x0 + tileW - 1, y0 + 20},
-                        POINT{x0 + 20, y0 + tileH - 10}}) {
-            EXPECT_COLOUR(m_screen.Pixel(p.x, p.y), hostColour) << p.x << "," << p.y;
-        }
-        EXPECT_COLOUR(m_screen.Pixel(x0 + 10, y0 + 10), Probe::CanvasPixel(*w, 0, 0));
-        EXPECT_COLOUR(m_screen.Pixel(x0 + tileW - 11, y0 + tileH - 11),
-                      Probe::CanvasPixel(*w, W - 1, H - 1));
-
+        // The photo exactly in its place, the frame's band around it when there is a border,
+        // the background elsewhere; on the screen, inside the tile's 10-pixel margin.
+        ExpectTile(
+            w,
+            [&](int x, int y) {
+                if (Within(photo, x, y)) return kRed;
+                return Within(c.fitted, x, y) ? kFrame : kBackground;
+            },
+            name);
         m_host.RemoveUiWin(w);
         w->EndWidget();
         m_widgets.clear();
@@ -111,14 +83,13 @@ TEST_F(PictureWidgetTest, PhotoWithExifOrientationIsFittedUpright) {
     s.paths = {u"\\Disk\\photo\\turned.jpg"};
     CPictureWidget* w = Start(s);
     // 40 x 60 upright into 212 x 256: 170 x 256 at (21, 0, 191, 256).
-    auto near = [](uint32_t a, uint32_t b) { return SameColour(a, b, 40); };
-    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 106, 40), kRed));
-    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 106, 216), kGreen));
-    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 23, 40), kRed));
-    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 188, 216), kGreen));
-    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 18, 128), kBackground));
-    EXPECT_TRUE(near(Probe::CanvasPixel(*w, 194, 128), kBackground));
-    EXPECT_TRUE(near(m_screen.Pixel(kTileX + 10 + 106, kTileY + 10 + 40), kRed));
+    EXPECT_TRUE(CanvasAt(w, 106, 40, kRed, 40));
+    EXPECT_TRUE(CanvasAt(w, 106, 216, kGreen, 40));
+    EXPECT_TRUE(CanvasAt(w, 23, 40, kRed, 40));
+    EXPECT_TRUE(CanvasAt(w, 188, 216, kGreen, 40));
+    EXPECT_TRUE(CanvasAt(w, 18, 128, kBackground, 40));
+    EXPECT_TRUE(CanvasAt(w, 194, 128, kBackground, 40));
+    EXPECT_TRUE(ScreenAt(kTileX + 10 + 106, kTileY + 10 + 40, kRed, 40));
 }
 
 TEST_F(PictureWidgetTest, BorderWiderThanThePhotoDrawsOnlyTheFrame) {
@@ -129,10 +100,8 @@ TEST_F(PictureWidgetTest, BorderWiderThanThePhotoDrawsOnlyTheFrame) {
         s.paths = {Picture("wide", 800, 600, kRed)};
         CPictureWidget* w = Start(s);
         // The fitted rectangle (0, 48, 212, 207) holds the frame, and no photo anywhere.
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 127), kFrame);
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, 0, 48), kFrame);
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, 211, 206), kFrame);
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 10), kBackground);
+        ExpectTile(w, [](int, int y) { return y >= 48 && y < 207 ? kFrame : kBackground; },
+                   "frame only");
         m_host.RemoveUiWin(w);
         w->EndWidget();
         m_widgets.clear();
@@ -145,13 +114,7 @@ TEST_F(PictureWidgetTest, ThinPictureUnderABorderLeavesTheFrameAlone) {
     s.inflate = 1;
     s.paths = {Picture("thin", 4000, 1, kRed)};
     CPictureWidget* w = Start(s);
-    for (int x : {0, 106, 211}) {
-        SCOPED_TRACE(testing::Message() << "x " << x);
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, 127), kFrame);
-        EXPECT_COLOUR(m_screen.Pixel(w->GetPosX() + 10 + x, w->GetPosY() + 10 + 127), kFrame);
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, 126), kBackground);
-        EXPECT_COLOUR(Probe::CanvasPixel(*w, x, 128), kBackground);
-    }
+    ExpectTile(w, [](int, int y) { return y == 127 ? kFrame : kBackground; }, "frame line");
 }
 
 TEST_F(PictureWidgetTest, FrameNotLoadedLeavesTheBandBareAndStillShrinksThePhoto) {
@@ -178,11 +141,9 @@ TEST_F(PictureWidgetTest, FrameNotLoadedLeavesTheBandBareAndStillShrinksThePhoto
             w->ShowNextPicture();
         }
         EXPECT_FALSE(Probe::HasFrame(*w));
-        for (POINT p : {POINT{0, 127}, POINT{4, 127}, POINT{211, 127}, POINT{207, 127},
-                        POINT{106, 48}, POINT{106, 52}, POINT{106, 206}, POINT{106, 202}})
-            EXPECT_COLOUR(Probe::CanvasPixel(*w, p.x, p.y), kBackground) << p.x << "," << p.y;
-        for (POINT p : {POINT{5, 53}, POINT{206, 201}, POINT{106, 127}})
-            EXPECT_COLOUR(Probe::CanvasPixel(*w, p.x, p.y), kRed) << p.x << "," << p.y;
+        ExpectCanvas(
+            w, [](int x, int y) { return Within({5, 53, 207, 202}, x, y) ? kRed : kBackground; },
+            "bare band");
         for (auto& other : m_widgets) {
             m_host.RemoveUiWin(other.get());
             other->EndWidget();
@@ -196,15 +157,15 @@ TEST_F(PictureWidgetTest, EveryChangeReadsTheFilesAnew) {
     Settings s;
     s.paths = {Picture("only", 40, 30, kRed)};
     CPictureWidget* w = Start(s);
-    EXPECT_COLOUR(ShownColour(w), kRed);
-    EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 10), kBackground);
+    EXPECT_TRUE(Shows(w, kRed));
+    EXPECT_TRUE(CanvasAt(w, 106, 10, kBackground));
     // The same one picture, redrawn from what the files hold now.
     Picture("only", 40, 30, kBlue);
     ASSERT_TRUE(WriteSolidPng(Host("widgets/photo/bg.png"), 444, 532, kGreen));
     w->ShowNextPicture();
     EXPECT_EQ(Probe::Index(*w), 0u);
-    EXPECT_COLOUR(ShownColour(w), kBlue);
-    EXPECT_COLOUR(Probe::CanvasPixel(*w, 106, 10), kGreen);
+    EXPECT_TRUE(Shows(w, kBlue));
+    EXPECT_TRUE(CanvasAt(w, 106, 10, kGreen));
 }
 
 TEST_F(PictureWidgetTest, CellCountsSizeTheAreaAndTheTile) {
@@ -226,12 +187,7 @@ TEST_F(PictureWidgetTest, CellCountsSizeTheAreaAndTheTile) {
         EXPECT_EQ(Probe::Width(*w), W);
         EXPECT_EQ(Probe::Height(*w), H);
         // The photo of exactly the area's size fills it, and the tile shows exactly it.
-        const uint32_t hostColour = m_screen.Pixel(479, 719);
-        EXPECT_COLOUR(m_screen.Pixel(10, 10), kBlue);
-        EXPECT_COLOUR(m_screen.Pixel(10 + W - 1, 10 + H - 1), kBlue);
-        EXPECT_COLOUR(m_screen.Pixel(9, 10), hostColour);
-        EXPECT_COLOUR(m_screen.Pixel(10 + W, 10 + H - 1), hostColour);
-        EXPECT_COLOUR(m_screen.Pixel(10 + W - 1, 10 + H), hostColour);
+        ExpectTile(w, [](int, int) { return kBlue; }, "exact photo");
         m_host.RemoveUiWin(w);
         w->EndWidget();
         m_widgets.clear();
@@ -287,7 +243,7 @@ TEST_F(PictureWidgetTest, StartPositionWithOnePicture) {
     s.paths = {Picture("red", 40, 30, kRed)};
     CPictureWidget* w = Start(s);
     EXPECT_EQ(Probe::Index(*w), 0u);
-    EXPECT_COLOUR(ShownColour(w), kRed);
+    EXPECT_TRUE(Shows(w, kRed));
     EXPECT_FALSE(TimerArmed(w));
 }
 
@@ -302,7 +258,7 @@ TEST_F(PictureWidgetTest, FirstPictureIsTheOneAfterTheDrawnPosition) {
         const unsigned drawn = static_cast<unsigned>(std::rand()) % 2;
         CPictureWidget* w = Start(s);
         EXPECT_EQ(Probe::Index(*w), (drawn + 1) % 2) << "seed " << seed;
-        EXPECT_COLOUR(ShownColour(w), colours[(drawn + 1) % 2]);
+        EXPECT_TRUE(Shows(w, colours[(drawn + 1) % 2]));
         seen[(drawn + 1) % 2] = true;
         m_host.RemoveUiWin(w);
         w->EndWidget();
@@ -318,9 +274,9 @@ TEST_F(PictureWidgetTest, RestartDrawsANewPositionAndRereads) {
     const DWORD firstId = w->GetID();
     EXPECT_NE(firstId, 0u);
     const uint32_t shown = ShownColour(w);
-    EXPECT_TRUE(SameColour(shown, Probe::Index(*w) ? kGreen : kRed));
+    EXPECT_TRUE(Shows(w, Probe::Index(*w) ? kGreen : kRed));
     w->EndWidget();
-    EXPECT_COLOUR(ShownColour(w), shown);  // the canvas keeps the last picture
+    EXPECT_TRUE(Shows(w, shown));  // the canvas keeps the last picture
 
     s.xGrid = 4;
     s.paths = {Picture("blue", 40, 30, kBlue)};
@@ -328,7 +284,7 @@ TEST_F(PictureWidgetTest, RestartDrawsANewPositionAndRereads) {
     ASSERT_EQ(w->StartWidget(), 1);
     EXPECT_EQ(Probe::Width(*w), 444);
     EXPECT_EQ(Probe::Index(*w), 0u);
-    EXPECT_COLOUR(ShownColour(w), kBlue);
+    EXPECT_TRUE(Shows(w, kBlue));
 }
 
 TEST_F(PictureWidgetTest, TimerArmedOnlyForSeveralPicturesAndAPeriod) {
@@ -378,8 +334,8 @@ protected:
     void ExpectShowing(uint32_t index) {
         EXPECT_EQ(Index(), index);
         const uint32_t colour = index ? kGreen : kRed;
-        EXPECT_COLOUR(ShownColour(m_w), colour);
-        EXPECT_COLOUR(m_screen.Pixel(m_w->GetPosX() + 116, m_w->GetPosY() + 138), colour);
+        EXPECT_TRUE(Shows(m_w, colour));
+        EXPECT_TRUE(ScreenAt(m_w->GetPosX() + 116, m_w->GetPosY() + 138, colour));
     }
     CPictureWidget* m_w = nullptr;
 };
@@ -499,7 +455,7 @@ TEST_F(PictureWidgetTest, DoubleTapArmsTheTimerForOnePicture) {
     EXPECT_TRUE(TimerArmed(w));
     m_screen.Advance(4100);
     EXPECT_EQ(Probe::Index(*w), 0u);
-    EXPECT_COLOUR(ShownColour(w), kRed);
+    EXPECT_TRUE(Shows(w, kRed));
 }
 
 TEST_F(PictureWidgetTest, MissingPhotoLeavesTheBareBackground) {
@@ -508,7 +464,7 @@ TEST_F(PictureWidgetTest, MissingPhotoLeavesTheBareBackground) {
     CPictureWidget* w = Start(s);
     for (int i = 0; i < 2; ++i) {
         const uint32_t colour = Probe::Index(*w) == 0 ? kBackground : kRed;
-        EXPECT_COLOUR(ShownColour(w), colour);
+        EXPECT_TRUE(Shows(w, colour));
         w->ShowNextPicture();
     }
 }

@@ -58,18 +58,17 @@ TEST_F(ConfigCycleTest, CornerDoubleTapRunsTheProgramAndRestartsWithItsSettings)
     EXPECT_EQ(Probe::Height(*w), 118);
     EXPECT_NE(w->GetID(), 0u);
     EXPECT_EQ(Probe::Index(*w), 0u);
-    EXPECT_COLOUR(ShownColour(w), kBlue);
+    EXPECT_TRUE(Shows(w, kBlue));
     // The tile follows the new cell counts in place, and shows the new picture across it.
     EXPECT_EQ(w->GetPosX(), kTileX);
     EXPECT_EQ(w->GetPosY(), kTileY);
     EXPECT_EQ(w->GetWidth(), 348);
     EXPECT_EQ(w->GetHeight(), 138);
-    EXPECT_COLOUR(m_screen.Pixel(kTileX + 10 + 164, kTileY + 10 + 59), kBlue);
-    EXPECT_COLOUR(m_screen.Pixel(kTileX + 10 + 327, kTileY + 10 + 59), kBlue);
-    EXPECT_COLOUR(m_screen.Pixel(kTileX + 116, kTileY + 200), m_screen.Pixel(479, 719));
+    ExpectTile(w, [](int, int) { return kBlue; }, "new tile");
+    EXPECT_TRUE(ScreenAt(kTileX + 116, kTileY + 200, HostColour()));  // below: the old tile gone
     EXPECT_FALSE(TimerArmed(w));  // one picture, no period
     m_screen.Advance(5000);
-    EXPECT_COLOUR(ShownColour(w), kBlue);
+    EXPECT_TRUE(Shows(w, kBlue));
 }
 
 TEST_F(ConfigCycleTest, RestartArmsTheNewPeriod) {
@@ -106,7 +105,7 @@ TEST_F(ConfigCycleTest, RestartWithoutAFreeIdLeavesTheWidgetEnded) {
     EXPECT_EQ(w->GetID(), 0u);
     EXPECT_EQ(emu::WidgetIdsInUse(), 0);
     m_screen.Advance(6000);
-    EXPECT_COLOUR(ShownColour(w), shown);
+    EXPECT_TRUE(Shows(w, shown));
 
     // Another widget takes the ID this one held; this one's end must leave it alone.
     CPictureWidget* other = Place(8, 400);

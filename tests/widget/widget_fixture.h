@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "emulator/device/device_controls.h"
+#include "emulator/toolkit/imaging/pixel_ops.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_wnd.h"
+#include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 #include "tests/widget/picture_widget_probe.h"
 #include "tests/widget/widget_files.h"
@@ -27,30 +29,8 @@ constexpr uint32_t kRed = 0xFFD02020;
 constexpr uint32_t kGreen = 0xFF20C040;
 constexpr uint32_t kBlue = 0xFF2040D0;
 
-// Opaque colours equal within a small tolerance per channel (scaling may round).
-inline bool SameColour(uint32_t a, uint32_t b, int tolerance = 3) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int ca = static_cast<int>((a >> shift) & 0xFF);
-        const int cb = static_cast<int>((b >> shift) & 0xFF);
-        if (std::abs(ca - cb) > tolerance) return false;
-    }
-    return true;
-}
-
-inline std::string Hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", v);
-    return buf;
-}
-
-inline ::testing::AssertionResult ColourIs(uint32_t actual, uint32_t expected) {
-    if (SameColour(actual, expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour " << Hex(actual) << ", expected "
-                                         << Hex(expected);
-}
-
-#define EXPECT_COLOUR(actual, expected) \
-    EXPECT_TRUE(::widgettest::ColourIs((actual), (expected)))
+// Per channel: scaling may round.
+constexpr int kTolerance = 3;
 
 class WidgetFixture : public ::testing::Test {
 protected:
@@ -113,6 +93,54 @@ protected:
     uint32_t ShownColour(CPictureWidget* w) {
         return CPictureWidgetProbe::CanvasPixel(*w, CPictureWidgetProbe::Width(*w) / 2,
                                                 CPictureWidgetProbe::Height(*w) / 2);
+    }
+
+    // Pixel checks that leave the canvas or the screen behind when they fail (colours
+    // straight 0xAARRGGBB).
+    ::testing::AssertionResult CanvasAt(CPictureWidget* w, int x, int y, uint32_t colour,
+                                        int tolerance = kTolerance) {
+        const Surface* canvas = CPictureWidgetProbe::Canvas(*w);
+        if (!canvas) return ::testing::AssertionFailure() << "the widget holds no canvas";
+        return pixelcheck::PixelIs(*canvas, x, y, colour,
+                                   "canvas at " + std::to_string(x) + "," + std::to_string(y),
+                                   tolerance);
+    }
+    ::testing::AssertionResult ScreenAt(int x, int y, uint32_t colour, int tolerance = kTolerance) {
+        return pixelcheck::PixelIs(m_screen.Pixels(), x, y, colour,
+                                   "screen at " + std::to_string(x) + "," + std::to_string(y),
+                                   tolerance);
+    }
+    // The picture at the centre of the area (see ShownColour) is `colour`.
+    ::testing::AssertionResult Shows(CPictureWidget* w, uint32_t colour) {
+        return CanvasAt(w, CPictureWidgetProbe::Width(*w) / 2, CPictureWidgetProbe::Height(*w) / 2,
+                        colour);
+    }
+    // The host window's own colour, where no widget paints.
+    uint32_t HostColour() { return emu::Unpremultiply(m_screen.Pixel(479, 719)); }
+
+    // The canvas's picture area follows `picture` (at area coordinates).
+    void ExpectCanvas(CPictureWidget* w, const pixelcheck::Pattern& picture,
+                      const std::string& label) {
+        const Surface* canvas = CPictureWidgetProbe::Canvas(*w);
+        ASSERT_NE(canvas, nullptr) << label;
+        const RECT area = {0, 0, CPictureWidgetProbe::Width(*w), CPictureWidgetProbe::Height(*w)};
+        EXPECT_TRUE(pixelcheck::RegionFollows(*canvas, area, picture, label + " canvas",
+                                              {kTolerance}));
+    }
+    // The same, and the tile on the screen shows it inside a 10-pixel margin that shows the
+    // host window.
+    void ExpectTile(CPictureWidget* w, const pixelcheck::Pattern& picture, const std::string& label) {
+        ExpectCanvas(w, picture, label);
+        const uint32_t host = HostColour();
+        const int tileW = w->GetWidth(), tileH = w->GetHeight();
+        const RECT tile = {w->GetPosX(), w->GetPosY(), w->GetPosX() + tileW, w->GetPosY() + tileH};
+        EXPECT_TRUE(pixelcheck::RegionFollows(
+            m_screen.Pixels(), tile,
+            [&](int x, int y) {
+                const bool margin = x < 10 || y < 10 || x >= tileW - 10 || y >= tileH - 10;
+                return margin ? host : picture(x - 10, y - 10);
+            },
+            label + " tile", {kTolerance}));
     }
 
     // Runs `act` and answers the one message box it must open; returns the box's text. A box
