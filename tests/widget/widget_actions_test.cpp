@@ -1,6 +1,6 @@
 // The widget's actions that leave it: the settings program started from the corner, and
 // dialling the picture's number through the modem port (a pseudo-terminal).
-#include "tests/widget/widget_fixture.h"
+#include "tests/widget/modem_fixture.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -147,36 +147,13 @@ TEST_F(ConfigCycleTest, MissingProgramShowsTheMessageAndChangesNothing) {
 // sent. On both the widget's own time-outs must bring the dial back.
 enum class PortDriver { Bounding, Blocking };
 
-class DialTest : public WidgetFixture, public ::testing::WithParamInterface<PortDriver> {
+class DialTest : public ModemFixture, public ::testing::WithParamInterface<PortDriver> {
 protected:
     void SetUp() override {
-        WidgetFixture::SetUp();
-        m_modem = emu::ModemPty::Create();
-        ASSERT_NE(m_modem, nullptr);
-        ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", m_modem->SlavePath()));
+        ModemFixture::SetUp();
         if (GetParam() == PortDriver::Blocking) {
             ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", COMMTIMEOUTS{0, 0, 0, 0, 0}));
         }
-    }
-
-    // What the modem end has received: waits (generously, the machine may be loaded) for
-    // at least `expected` bytes, then takes whatever else is there.
-    std::string Received(size_t expected = 0) {
-        std::string got;
-        char buf[1024];
-        for (int waited = 0;;) {
-            const int timeout = got.size() < expected ? 100 : 50;
-            pollfd p = {m_modem->MasterFd(), POLLIN, 0};
-            if (poll(&p, 1, timeout) <= 0) {
-                waited += timeout;
-                if (got.size() >= expected || waited >= 10000) break;
-                continue;
-            }
-            const ssize_t n = read(m_modem->MasterFd(), buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
     }
 
     // A widget showing one picture with this number.
@@ -191,7 +168,6 @@ protected:
         ASSERT_TRUE(m_screen.Hold(w->GetPosX() + 116, w->GetPosY() + 138, 700));
     }
 
-    std::unique_ptr<emu::ModemPty> m_modem;
 };
 
 TEST_P(DialTest, HoldSendsTheExactDialCommand) {

@@ -3,8 +3,6 @@
 // bytes are written out in full, not derived from this machine's own types, so a build for
 // another processor (32-bit ARM, other char signedness) must produce exactly the same.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
@@ -13,14 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "emulator/device/modem_pty.h"
-#include "emulator/device/serial_port.h"
 #include "platform/os/device.h"
-#include "tests/widget/widget_fixture.h"
+#include "tests/widget/modem_fixture.h"
 
 namespace {
-
-using widgettest::WidgetFixture;
 
 // "FF FE 5B 00" -> the bytes FF FE 5B 00.
 std::string Bytes(const char* hex) {
@@ -97,35 +91,7 @@ TEST(WrittenBytes, SettingsFileIsTheSameBytesOnEveryProcessor) {
     EXPECT_EQ(std::u16string(reread.phoneNumbers[0].C_Str()), kNumber);
 }
 
-class DialBytesTest : public WidgetFixture {
-protected:
-    void SetUp() override {
-        WidgetFixture::SetUp();
-        m_modem = emu::ModemPty::Create();
-        ASSERT_NE(m_modem, nullptr);
-        ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", m_modem->SlavePath()));
-    }
-
-    // Everything the modem end receives until the line has been quiet for a while.
-    std::string Received(size_t expected) {
-        std::string got;
-        char buf[256];
-        for (int quiet = 0; quiet < testenv::ScaledMs(10000);) {
-            pollfd p = {m_modem->MasterFd(), POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) {
-                quiet += 50;
-                if (got.size() >= expected) break;
-                continue;
-            }
-            const ssize_t n = read(m_modem->MasterFd(), buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
-    }
-
-    std::unique_ptr<emu::ModemPty> m_modem;
-};
+using DialBytesTest = widgettest::ModemFixture;
 
 TEST_F(DialBytesTest, HoldWritesTheSameDialBytesOnEveryProcessor) {
     const struct {
