@@ -71,8 +71,9 @@ const std::string& PreparedRoot() {
     return root;
 }
 
-void BM_OpenPhotoList100(benchmark::State& state) {
-    PreparedRoot();
+// Opens the list on the settings now loaded, once per iteration, until its first screen
+// is drawn; counts the peak resident memory.
+void OpenListEachIteration(benchmark::State& state) {
     emu::test::TestScreen screen;
     const RECT area = MzGetWorkArea();
     long peakKb = 0;
@@ -88,6 +89,11 @@ void BM_OpenPhotoList100(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rss_mb_open"] = static_cast<double>(peakKb) / 1024.0;
+}
+
+void BM_OpenPhotoList100(benchmark::State& state) {
+    PreparedRoot();
+    OpenListEachIteration(state);
     state.counters["rows"] = kPhotos;
 }
 BENCHMARK(BM_OpenPhotoList100)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -152,21 +158,7 @@ void BM_OpenPhotoListCountOnly(benchmark::State& state) {
         state.SkipWithError("the settings did not ask for the rows");
         return;
     }
-    emu::test::TestScreen screen;
-    const RECT area = MzGetWorkArea();
-    long peakKb = 0;
-    for (auto _ : state) {
-        CPhotoListWnd list;
-        list.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, nullptr, 0,
-                    0, 0);
-        list.Show(true, false);
-        screen.RunUntilIdle();
-        benchmark::DoNotOptimize(screen.Pixels().Pixel(60, 100));
-        state.PauseTiming();
-        peakKb = std::max(peakKb, ResidentKb());
-        state.ResumeTiming();
-    }
-    state.counters["rss_mb_open"] = static_cast<double>(peakKb) / 1024.0;
+    OpenListEachIteration(state);
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_OpenPhotoListCountOnly)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
