@@ -3,7 +3,7 @@
 CInputWnd::CInputWnd() = default;
 
 LPCWSTR CInputWnd::GetMzClassName() {
-    return u"CInputWnd";
+    return PlatformText(u"CInputWnd");
 }
 
 CInputWnd::~CInputWnd() = default;

@@ -1,8 +1,8 @@
-// Process entry of the settings program: hands the start arguments to the toolkit.
+// Process entry of the settings program: runs the toolkit's application (WinMain).
 #include "platform/os/process.h"
 #include "platform/toolkit/mz_app.h"
 #include "platform/toolkit/win_api.h"
 
 int main() {
-    return WinMain(GetModuleHandleW(nullptr), nullptr, GetCommandLineW(), SW_SHOW);
+    return WinMain(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOW);
 }

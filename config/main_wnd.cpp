@@ -15,18 +15,18 @@ namespace {
 
 constexpr int kToolbarHeight = 65;
 
-constexpr LPCWSTR kVersion = u"v0.7.4";
-constexpr LPCWSTR kAboutText = u"Lumenframe 照片插件 v0.7.4\n作者：Lumenframe 开发组";
-constexpr LPCWSTR kResizeReminder = u"如果您改变了插件大小，请重新加载插件。";
-constexpr LPCWSTR kWidgetLibrary = u"\\widgets\\photo\\Lumenframe.dll";
-constexpr LPCWSTR kWidgetExport = u"CreateWidgetInstance";
+constexpr char16_t kVersion[] = u"v0.7.4";
+constexpr char16_t kAboutText[] = u"Lumenframe 照片插件 v0.7.4\n作者：Lumenframe 开发组";
+constexpr char16_t kResizeReminder[] = u"如果您改变了插件大小，请重新加载插件。";
+constexpr char16_t kWidgetLibrary[] = u"\\widgets\\photo\\Lumenframe.dll";
+constexpr char16_t kWidgetExport[] = u"CreateWidgetInstance";
 
 }  // namespace
 
 CMainWnd::CMainWnd() = default;
 
 LPCWSTR CMainWnd::GetMzClassName() {
-    return u"CMainWnd";
+    return PlatformText(u"CMainWnd");
 }
 
 CMainWnd::~CMainWnd() {
@@ -87,8 +87,8 @@ void CMainWnd::AddFormControl(UiWin* control, int x, int width, int height, int 
     m_layoutY += advance;
 }
 
-void CMainWnd::SetupNumberEdit(UiSingleLineEdit& edit, DWORD id, LPCWSTR hint, LPCWSTR label,
-                               int value) {
+void CMainWnd::SetupNumberEdit(UiSingleLineEdit& edit, DWORD id, const char16_t* hint,
+                               const char16_t* label, int value) {
     edit.SetID(id);
     edit.SetPos(40, m_layoutY, GetWidth() - 80, 48, 0);
     if (hint) edit.SetTip(hint);
@@ -148,7 +148,7 @@ int CMainWnd::TakeOverFields() {
         int low;
         int high;
         bool zeroAllowed;
-        LPCWSTR message;
+        const char16_t* message;
     };
     const Field fields[] = {
         {&m_editCellsAcross, &g_widgetConfig.cellsAcross, 1, 4, false, u"宽度格数（1~4)"},
@@ -229,7 +229,9 @@ int CMainWnd::HostPreviewWidget() {
     // The library stays loaded for the rest of the run; a later load hands it back.
     HMODULE module = LoadLibraryW(kWidgetLibrary);
     if (!module) return 0;
-    auto create = reinterpret_cast<CreateWidgetInstanceFn>(GetProcAddressW(module, kWidgetExport));
+    // Through the generic function type: FARPROC's own result type differs between SDKs.
+    auto create = reinterpret_cast<CreateWidgetInstanceFn>(
+        reinterpret_cast<void (*)()>(GetProcAddressW(module, kWidgetExport)));
     if (!create) return 0;
     UiWidget* widget = create();
     if (!widget) return 0;

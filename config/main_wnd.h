@@ -36,8 +36,8 @@ public:
 
 private:
     void AddFormControl(UiWin* control, int x, int width, int height, int advance);
-    void SetupNumberEdit(UiSingleLineEdit& edit, DWORD id, LPCWSTR hint, LPCWSTR label,
-                         int value);
+    void SetupNumberEdit(UiSingleLineEdit& edit, DWORD id, const char16_t* hint,
+                         const char16_t* label, int value);
     void OpenPhotoList();
     void StartPreview();
     void EndPreview();

@@ -8,7 +8,7 @@ CMzStringW FormatDecimal(int value) {
     return FormatWithNumber(nullptr, value, nullptr);
 }
 
-CMzStringW FormatWithNumber(LPCWSTR prefix, int value, LPCWSTR suffix) {
+CMzStringW FormatWithNumber(const char16_t* prefix, int value, const char16_t* suffix) {
     std::u16string out;
     if (prefix) out += prefix;
     // Widen before negating so that the smallest int keeps its digits.
@@ -41,7 +41,7 @@ char16_t AsciiTwin(char16_t c) {
 
 int ParseLeadingInt(LPCWSTR text) {
     if (!text) return 0;
-    const char16_t* p = text;
+    const char16_t* p = SystemText(text);
     while (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r' || *p == u'\v' || *p == u'\f')
         ++p;
     bool negative = false;

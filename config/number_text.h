@@ -8,7 +8,7 @@
 CMzStringW FormatDecimal(int value);
 
 // prefix + "%d" of value + suffix (either may be null).
-CMzStringW FormatWithNumber(LPCWSTR prefix, int value, LPCWSTR suffix);
+CMzStringW FormatWithNumber(const char16_t* prefix, int value, const char16_t* suffix);
 
 // The number given by the text's leading decimal digits: white space before them is
 // skipped and one sign is allowed; no leading digits gives 0; anything after the digits

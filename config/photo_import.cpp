@@ -42,7 +42,7 @@ int ImportPictures(HWND owner, UiListEx& list) {
                 for (int i = 0; i < count; ++i) {
                     // The browser's text lives only until its next call: copy it now.
                     const CMzStringW path(browser->GetSelectedFile(i));
-                    list.AddItem(MakePictureRow(path, u""));
+                    list.AddItem(MakePictureRow(path, PlatformText(u"")));
                     ++added;
                     progress.SetCurrentValue(i);
                     progress.SetTitleText(path);

@@ -71,7 +71,7 @@ void CPhotoListWnd::FillList() {
     const auto& paths = g_widgetConfig.picturePaths;
     const auto& phones = g_widgetConfig.phoneNumbers;
     for (size_t i = 0; i < paths.size(); ++i) {
-        LPCWSTR phone = i < phones.size() ? static_cast<LPCWSTR>(phones[i]) : u"";
+        LPCWSTR phone = i < phones.size() ? phones[i].C_Str() : PlatformText(u"");
         m_list.AddItem(MakePictureRow(paths[i], phone));
     }
 }

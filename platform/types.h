@@ -1,9 +1,15 @@
 // Basic types of the platform: integer widths, text, handles, rectangles, GUIDs.
-// Text is UTF-16 everywhere: the unit is char16_t and literals are u"...".
+// Text is UTF-16 everywhere: the system's unit is char16_t and its literals are u"...".
+// On Windows every name here is the SDK's (WCHAR a 16-bit wchar_t there, as on the phone);
+// platform/README.md says how the two text types meet.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+#include "platform/win32/sdk.h"
+#else
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -16,6 +22,13 @@ using LONGLONG = int64_t;
 using WCHAR = char16_t;
 using LPWSTR = char16_t*;
 using LPCWSTR = const char16_t*;
+
+// The system's text as the platform's and back: here the same type. On the phone WCHAR is
+// a 16-bit wchar_t; the Windows build (platform/win32/sdk.h) converts there.
+inline LPCWSTR PlatformText(const char16_t* text) { return text; }
+inline LPWSTR PlatformText(char16_t* text) { return text; }
+inline const char16_t* SystemText(LPCWSTR text) { return text; }
+inline char16_t* SystemText(LPWSTR text) { return text; }
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -82,3 +95,5 @@ inline LPARAM MAKELPARAM(WORD lo, WORD hi) {
 inline WPARAM MAKEWPARAM(WORD lo, WORD hi) {
     return static_cast<WPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
+
+#endif  // _WIN32

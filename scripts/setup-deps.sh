@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those dpkg does not have yet.
-# Usage: scripts/setup-deps.sh [--check] [--bench] [--armhf]
+# Usage: scripts/setup-deps.sh [--check] [--bench] [--armhf] [--win32]
 #   --check: only report what is missing; --bench: also the tools the benchmarks compare against
 #   and the virtual X server the idle benchmark runs a window on
 #   --armhf: also the 32-bit ARM cross build (preset armhf): the armhf architecture, Debian's
 #            cross compiler, qemu-arm, and the :armhf libraries that build links
+#   --win32: also the Windows cross build (preset win32): mingw-w64's x86-64 compiler with
+#            POSIX threads (GoogleTest's threading needs them), Wine to run its tests, and
+#            GoogleTest's sources, which that build compiles
 set -euo pipefail
 
 PACKAGES=(
@@ -27,10 +30,18 @@ ARMHF_PACKAGES=(
   zlib1g-dev:armhf
 )
 
+# What the win32 preset builds with and runs on: only 64-bit Wine, so no i386 architecture.
+WIN32_PACKAGES=(
+  g++-mingw-w64-x86-64-posix
+  wine wine64
+  googletest
+)
+
 armhf=0
 for a in "$@"; do
   [ "$a" = "--bench" ] && PACKAGES+=(libvips-tools imagemagick time xvfb)
   [ "$a" = "--armhf" ] && armhf=1
+  [ "$a" = "--win32" ] && PACKAGES+=("${WIN32_PACKAGES[@]}")
 done
 
 add_arch=0

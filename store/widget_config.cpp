@@ -86,11 +86,11 @@ int CWidgetConfig::SaveSettings() {
     char16_t key[32];
     for (size_t i = 0; i < count; ++i) {
         FormatKey(key, u"path", static_cast<int>(i));
-        if (!iniFile.SetString(u"photo", key, picturePaths[i].C_Str())) return 0;
+        if (!iniFile.SetString(u"photo", key, SystemText(picturePaths[i].C_Str()))) return 0;
         // A shorter number list is a caller's fault; the file is then left alone.
         if (i >= phoneNumbers.size()) return 0;
         FormatKey(key, u"phone", static_cast<int>(i));
-        if (!iniFile.SetString(u"photo", key, phoneNumbers[i].C_Str())) return 0;
+        if (!iniFile.SetString(u"photo", key, SystemText(phoneNumbers[i].C_Str()))) return 0;
     }
     return iniFile.Save();
 }

@@ -46,12 +46,14 @@ UINT PeriodMs(int32_t seconds) {
     return ms > INT32_MAX ? static_cast<UINT>(INT32_MAX) : static_cast<UINT>(ms);
 }
 
-void ShowMessage(LPCWSTR text) { MzMessageBoxEx(nullptr, text, u"", 0, 0); }
+void ShowMessage(const char16_t* text) { MzMessageBoxEx(nullptr, text, u"", 0, 0); }
 
 size_t PictureCount() { return g_widgetConfig.picturePaths.size(); }
 LPCWSTR PicturePath(uint32_t i) { return g_widgetConfig.picturePaths[i].C_Str(); }
 size_t PhoneCount() { return g_widgetConfig.phoneNumbers.size(); }
-LPCWSTR PhoneNumber(uint32_t i) { return g_widgetConfig.phoneNumbers[i].C_Str(); }
+const char16_t* PhoneNumber(uint32_t i) {
+    return SystemText(g_widgetConfig.phoneNumbers[i].C_Str());
+}
 
 }  // namespace
 

@@ -1,10 +1,16 @@
+// The toolkit's string. Written for either text type, as the Windows build compiles it too
+// (the store keeps its lists in it, and there is no toolkit there).
 #include "platform/toolkit/mz_string.h"
 
 #include <utility>
 
 CMzStringW::CMzStringW() = default;
-CMzStringW::CMzStringW(LPCWSTR text) : m_text(text ? text : u"") {}
-CMzStringW::CMzStringW(LPCWSTR text, size_t length) : m_text(text ? std::u16string(text, length) : u"") {}
+CMzStringW::CMzStringW(LPCWSTR text) {
+    if (text) m_text = text;
+}
+CMzStringW::CMzStringW(LPCWSTR text, size_t length) {
+    if (text) m_text.assign(text, length);
+}
 CMzStringW::CMzStringW(const CMzStringW& other) = default;
 CMzStringW::CMzStringW(CMzStringW&& other) noexcept : m_text(std::move(other.m_text)) {}
 CMzStringW::~CMzStringW() = default;
@@ -15,7 +21,10 @@ CMzStringW& CMzStringW::operator=(CMzStringW&& other) noexcept {
     return *this;
 }
 CMzStringW& CMzStringW::operator=(LPCWSTR text) {
-    m_text = text ? text : u"";
+    if (text)
+        m_text = text;
+    else
+        m_text.clear();
     return *this;
 }
 

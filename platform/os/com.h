@@ -3,6 +3,11 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's COM: IUnknown, IID_IUnknown, the results, COINIT_* and CLSCTX_*, and the calls.
+#include <objbase.h>
+#else
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
@@ -43,3 +48,5 @@ void CoUninitialize();
 // without COM, REGDB_E_CLASSNOTREG for a class nobody registered.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID iid,
                          void** object);
+
+#endif  // _WIN32

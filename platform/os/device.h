@@ -3,6 +3,8 @@
 
 #include "platform/types.h"
 
+// CE's own, in both builds: the desktop SDK has no device manager search.
+
 // The device manager's information record: 1584 bytes; the size field comes first and
 // the device's bus name (by which it is opened) starts at byte 1064.
 struct DEVMGR_DEVICE_INFORMATION {
@@ -29,8 +31,14 @@ enum DeviceSearchType : DWORD {
 // to the interface class GUID) and fills *info (whose dwSize must be set). Returns a
 // search handle to close with FindClose, or INVALID_HANDLE_VALUE when none is found.
 HANDLE FindFirstDevice(DWORD searchType, const void* searchParam, DEVMGR_DEVICE_INFORMATION* info);
+
+#ifndef _WIN32
+// On Windows the SDK's FindClose and DeviceIoControl.
+
 BOOL FindClose(HANDLE search);
 
 // Sends an I/O control to a device opened with CreateFileW. Non-zero on success.
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD inBufferSize,
                      void* outBuffer, DWORD outBufferSize, DWORD* bytesReturned, void* overlapped);
+
+#endif  // _WIN32

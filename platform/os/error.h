@@ -3,6 +3,10 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's GetLastError, SetLastError and ERROR_* codes.
+#else
+
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
@@ -38,3 +42,5 @@ constexpr DWORD ERROR_BADKEY = 1010;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+#endif  // _WIN32

@@ -8,6 +8,34 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's declarations, with char16_t forms of the functions that take a path.
+template <platform_port::Utf16Unit C>
+inline HANDLE CreateFileW(const C* fileName, DWORD desiredAccess, DWORD shareMode,
+                          LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
+                          DWORD flagsAndAttributes, HANDLE templateFile) {
+    return ::CreateFileW(PlatformText(fileName), desiredAccess, shareMode,
+                         securityAttributes, creationDisposition, flagsAndAttributes,
+                         templateFile);
+}
+template <platform_port::Utf16Unit C>
+inline BOOL MoveFileW(const C* existingFileName, const char16_t* newFileName) {
+    return ::MoveFileW(PlatformText(existingFileName), PlatformText(newFileName));
+}
+template <platform_port::Utf16Unit C>
+inline BOOL DeleteFileW(const C* fileName) {
+    return ::DeleteFileW(PlatformText(fileName));
+}
+template <platform_port::Utf16Unit C>
+inline DWORD GetFileAttributesW(const C* fileName) {
+    return ::GetFileAttributesW(PlatformText(fileName));
+}
+template <platform_port::Utf16Unit C>
+inline BOOL CreateDirectoryW(const C* pathName, LPSECURITY_ATTRIBUTES securityAttributes) {
+    return ::CreateDirectoryW(PlatformText(pathName), securityAttributes);
+}
+#else
+
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 
@@ -55,3 +83,5 @@ BOOL CreateDirectoryW(LPCWSTR pathName, void* securityAttributes);
 
 // Closes any kernel object handle (file, port, device, mutex, process, key search).
 BOOL CloseHandle(HANDLE object);
+
+#endif  // _WIN32

@@ -27,6 +27,12 @@ struct IFileBrowser : IUnknown {
     virtual HRESULT Reserved7() = 0;
     // Place 8: the folder the browser lists (with its subfolders), a device path.
     virtual HRESULT SetStartFolder(LPCWSTR folder) = 0;
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    HRESULT SetStartFolder(const C* folder) {
+        return SetStartFolder(PlatformText(folder));
+    }
+#endif
     virtual HRESULT Reserved9() = 0;
     virtual HRESULT Reserved10() = 0;
     virtual HRESULT Reserved11() = 0;

@@ -3,6 +3,26 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's declarations, with char16_t forms of the texts the system passes.
+template <platform_port::Utf16Unit C>
+inline BOOL CreateProcessW(const C* applicationName, char16_t* commandLine,
+                           LPSECURITY_ATTRIBUTES processAttributes,
+                           LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+                           DWORD creationFlags, LPVOID environment,
+                           const char16_t* currentDirectory, LPSTARTUPINFOW startupInfo,
+                           LPPROCESS_INFORMATION processInformation) {
+    return ::CreateProcessW(PlatformText(applicationName), PlatformText(commandLine),
+                            processAttributes, threadAttributes, inheritHandles, creationFlags,
+                            environment, PlatformText(currentDirectory), startupInfo,
+                            processInformation);
+}
+template <platform_port::Utf16Unit C>
+inline HMODULE GetModuleHandleW(const C* moduleName) {
+    return ::GetModuleHandleW(PlatformText(moduleName));
+}
+#else
+
 struct PROCESS_INFORMATION {
     HANDLE hProcess;
     HANDLE hThread;
@@ -26,3 +46,5 @@ DWORD GetCurrentProcessId();
 // The running program's module handle (moduleName null) and its command line.
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 LPWSTR GetCommandLineW();
+
+#endif  // _WIN32

@@ -4,6 +4,42 @@
 #include "platform/os/error.h"
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's declarations, with char16_t forms of the functions that take a key or value name.
+template <platform_port::Utf16Unit C>
+inline LONG RegOpenKeyExW(HKEY key, const C* subKey, DWORD options, REGSAM samDesired,
+                          PHKEY result) {
+    return ::RegOpenKeyExW(key, PlatformText(subKey), options, samDesired, result);
+}
+template <platform_port::Utf16Unit C>
+inline LONG RegCreateKeyExW(HKEY key, const C* subKey, DWORD reserved, char16_t* className,
+                            DWORD options, REGSAM samDesired,
+                            LPSECURITY_ATTRIBUTES securityAttributes, PHKEY result,
+                            LPDWORD disposition) {
+    return ::RegCreateKeyExW(key, PlatformText(subKey), reserved,
+                             PlatformText(className), options, samDesired,
+                             securityAttributes, result, disposition);
+}
+template <platform_port::Utf16Unit C>
+inline LONG RegQueryValueExW(HKEY key, const C* valueName, LPDWORD reserved, LPDWORD type,
+                             LPBYTE data, LPDWORD dataSize) {
+    return ::RegQueryValueExW(key, PlatformText(valueName), reserved, type, data, dataSize);
+}
+template <platform_port::Utf16Unit C>
+inline LONG RegSetValueExW(HKEY key, const C* valueName, DWORD reserved, DWORD type,
+                           const BYTE* data, DWORD dataSize) {
+    return ::RegSetValueExW(key, PlatformText(valueName), reserved, type, data, dataSize);
+}
+template <platform_port::Utf16Unit C>
+inline LONG RegDeleteValueW(HKEY key, const C* valueName) {
+    return ::RegDeleteValueW(key, PlatformText(valueName));
+}
+template <platform_port::Utf16Unit C>
+inline LONG RegDeleteKeyW(HKEY key, const C* subKey) {
+    return ::RegDeleteKeyW(key, PlatformText(subKey));
+}
+#else
+
 inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000));
 inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001));
 inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002));
@@ -37,3 +73,5 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes the key with everything beneath it.
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 LONG RegCloseKey(HKEY key);
+
+#endif  // _WIN32

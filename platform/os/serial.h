@@ -23,6 +23,10 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's COMMTIMEOUTS, MAXDWORD, SetCommTimeouts and GetCommTimeouts.
+#else
+
 constexpr DWORD MAXDWORD = 0xFFFFFFFF;
 
 struct COMMTIMEOUTS {
@@ -40,3 +44,5 @@ using LPCOMMTIMEOUTS = COMMTIMEOUTS*;
 BOOL SetCommTimeouts(HANDLE file, LPCOMMTIMEOUTS timeouts);
 // The time-outs in force on an open serial port into *timeouts. Non-zero on success.
 BOOL GetCommTimeouts(HANDLE file, LPCOMMTIMEOUTS timeouts);
+
+#endif  // _WIN32

@@ -3,6 +3,15 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's WAIT_* values and functions, with the char16_t form of the mutex's name.
+template <platform_port::Utf16Unit C>
+inline HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES securityAttributes, BOOL initialOwner,
+                           const C* name) {
+    return ::CreateMutexW(securityAttributes, initialOwner, PlatformText(name));
+}
+#else
+
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
@@ -17,3 +26,5 @@ BOOL ReleaseMutex(HANDLE mutex);
 
 // Waits for a process to end (or a mutex to be free). INFINITE waits without a limit.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+
+#endif  // _WIN32

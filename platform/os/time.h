@@ -5,6 +5,12 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's GetTickCount and Sleep.
+#else
+
 // Milliseconds since the device started.
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
+
+#endif  // _WIN32

@@ -60,6 +60,16 @@ public:
     ~UiToolbar_Text() override;
     void SetButton(int index, bool bEnable, bool bVisible, LPCWSTR text);
     void SetButtonText(int index, LPCWSTR text);
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    void SetButton(int index, bool bEnable, bool bVisible, const C* text) {
+        SetButton(index, bEnable, bVisible, PlatformText(text));
+    }
+    template <platform_port::Utf16Unit C>
+    void SetButtonText(int index, const C* text) {
+        SetButtonText(index, PlatformText(text));
+    }
+#endif
     void EnableButton(int index, bool bEnable);
     CMzStringW GetButtonText(int index) const;
     bool IsButtonEnabled(int index) const;
@@ -98,6 +108,17 @@ public:
     // numeric keypad; param is kept for the panel (-1: every key). Other modes: none.
     void SetSipMode(int mode, DWORD param);
     void SetTextSize(int size);                // text height in pixels (default 22)
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    void SetTip(const C* hint) {
+        SetTip(PlatformText(hint));
+    }
+    template <platform_port::Utf16Unit C>
+    void SetTip2(const C* label, bool bRight) {
+        SetTip2(PlatformText(label), bRight);
+    }
+    using UiWin::SetText;
+#endif
     int GetCursorPos() const;                  // in UTF-16 units
     CMzStringW GetTip() const;
     CMzStringW GetTip2() const;
@@ -130,6 +151,12 @@ public:
     void SetShowImage1(bool bShow);       // off: no icon space is kept
     void SetImage1(ImagingHelper* image); // icon drawn at the left when shown; not owned
     void SetText3(LPCWSTR text);          // second line
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    void SetText3(const C* text) {
+        SetText3(PlatformText(text));
+    }
+#endif
     CMzStringW GetText3() const;
     void SetButtonType(int type);
     int GetButtonType() const;

@@ -18,6 +18,12 @@ public:
     // The meaning of the three flags (orient, deferred, thumbnails) is documented in
     // emulator/toolkit/imaging/imaging_helper_impl.h; all three true suit every caller.
     int LoadImageW(LPCWSTR path, bool flag1, bool flag2, bool flag3);
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    int LoadImageW(const C* path, bool flag1, bool flag2, bool flag3) {
+        return LoadImageW(PlatformText(path), flag1, flag2, flag3);
+    }
+#endif
     void UnloadImage();
 
     // Upright size (orientation applied); 0 when no image is held.

@@ -23,5 +23,9 @@ public:
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 };
 
-// Returns the exit code given to PostQuitMessage (0 when Init returned 0).
+// Returns the exit code given to PostQuitMessage (0 when Init returned 0). The command line
+// is not looked at (programs of the device start without one). On Windows the SDK's
+// WinMain, whose command line is an 8-bit text (CE's is wide, the desktop's wWinMain).
+#ifndef _WIN32
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
+#endif

@@ -10,6 +10,13 @@
 // Without an owner it is still shown, modal and above every window of its process.
 // Returns 1 when closed with OK, 0 when it could not be shown. type and flags are unused.
 int MzMessageBoxEx(HWND owner, LPCWSTR text, LPCWSTR title, UINT type = 0, int flags = 0);
+#ifdef _WIN32
+template <platform_port::Utf16Unit C>
+inline int MzMessageBoxEx(HWND owner, const C* text, const char16_t* title, UINT type = 0,
+                          int flags = 0) {
+    return MzMessageBoxEx(owner, PlatformText(text), PlatformText(title), type, flags);
+}
+#endif
 
 // Height of the phone's status bar along the top of the screen. The screen draws it (the
 // screen server shows clock and lock state there; the in-process screen of the tests
@@ -44,6 +51,16 @@ public:
     void SetCurrentValue(LONGLONG value);
     void SetTitleText(LPCWSTR text);
     void SetNoteText(LPCWSTR text);
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    void SetTitleText(const C* text) {
+        SetTitleText(PlatformText(text));
+    }
+    template <platform_port::Utf16Unit C>
+    void SetNoteText(const C* text) {
+        SetNoteText(PlatformText(text));
+    }
+#endif
     // The three arguments are unused; starting again while shown keeps the one window.
     void StartProgress(HWND owner, int arg1, int arg2, int arg3);
     void UpdateProgress(int flags);  // flags unused

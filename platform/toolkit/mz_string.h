@@ -17,6 +17,16 @@ public:
     CMzStringW& operator=(const CMzStringW& other);
     CMzStringW& operator=(CMzStringW&& other) noexcept;
     CMzStringW& operator=(LPCWSTR text);
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    CMzStringW(const C* text) : CMzStringW(PlatformText(text)) {}
+    template <platform_port::Utf16Unit C>
+    CMzStringW(const C* text, size_t length) : CMzStringW(PlatformText(text), length) {}
+    template <platform_port::Utf16Unit C>
+    CMzStringW& operator=(const C* text) {
+        return *this = PlatformText(text);
+    }
+#endif
 
     // Always a zero-terminated text, the empty text for an empty string. Valid until the
     // string is next changed or destroyed.
@@ -30,5 +40,5 @@ public:
     bool operator!=(const CMzStringW& other) const { return !(*this == other); }
 
 private:
-    std::u16string m_text;
+    std::basic_string<WCHAR> m_text;
 };

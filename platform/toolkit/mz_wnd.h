@@ -17,6 +17,7 @@
 #include "platform/types.h"
 
 class CMzWndPrivate;
+class Surface;
 
 class CMzWnd {
 public:
@@ -80,6 +81,12 @@ public:
     void SetAnimateType_Show(int type);
     void SetAnimateType_Hide(int type);
     BOOL SetWindowTextW(LPCWSTR text);
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    BOOL SetWindowTextW(const C* text) {
+        return SetWindowTextW(PlatformText(text));
+    }
+#endif
     CMzStringW GetWindowText() const;
     void Invalidate(const RECT* prcUpdate = nullptr, BOOL bErase = FALSE);
     void UpdateWindow();

@@ -90,6 +90,12 @@ public:
     virtual void OnParentScrollStop();
     virtual void SetText(LPCWSTR text);
     virtual CMzStringW GetText();
+#ifdef _WIN32
+    template <platform_port::Utf16Unit C>
+    void SetText(const C* text) {
+        SetText(PlatformText(text));
+    }
+#endif
     virtual void OnCopy();
     virtual void OnCut();
     virtual LRESULT OnWmA4M8(WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,14 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's MSG, WM_*, SW_*, WS_* and window functions, with a char16_t form of the search.
+template <platform_port::Utf16Unit C>
+inline HWND FindWindowW(const C* className, const char16_t* windowName) {
+    return ::FindWindowW(PlatformText(className), PlatformText(windowName));
+}
+#else
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -61,3 +69,5 @@ BOOL IsWindowVisible(HWND hwnd);
 // Non-zero when the window was visible before the call.
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 BOOL SetForegroundWindow(HWND hwnd);
+
+#endif  // _WIN32

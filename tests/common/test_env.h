@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "emulator/device/device_root.h"
+#ifndef _WIN32
 #include "emulator/device/exec_wrapper.h"
+#endif
 #include "tests/common/temp_dir.h"
 
 namespace testenv {
@@ -35,7 +36,11 @@ inline int RepeatCount(const char* name, int normal) {
 // (the kernel refuses its programs); there the test's own process, which CTest starts for
 // this one test, is forked before it has done anything.
 inline const char* FreshProcessDeathTestStyle() {
+#ifdef _WIN32
+    return "threadsafe";  // the only style there: death tests always start the program anew
+#else
     return emu::ExecWrapper().empty() ? "threadsafe" : "fast";
+#endif
 }
 
 // The external corpora folder (LUMENFRAME_TESTDATA, else the build's default), or an

@@ -175,8 +175,8 @@ TEST(LookupReference, SettingsLoadAndSave) {
         ref::Settings want = ref::LoadSettings(slow);
         ref::Settings got{config.cellsAcross, config.cellsDown, config.borderWidth,
                           config.switchPeriod, {}, {}};
-        for (auto& s : config.picturePaths) got.picturePaths.emplace_back(s.C_Str());
-        for (auto& s : config.phoneNumbers) got.phoneNumbers.emplace_back(s.C_Str());
+        for (auto& s : config.picturePaths) got.picturePaths.emplace_back(SystemText(s.C_Str()));
+        for (auto& s : config.phoneNumbers) got.phoneNumbers.emplace_back(SystemText(s.C_Str()));
         ASSERT_TRUE(got == want);
 
         // Save a changed list, then compare the documents line by line.

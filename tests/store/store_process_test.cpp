@@ -2,15 +2,12 @@
 // random moments.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <random>
 
 #include "platform/os/file.h"
 #include "store/widget_config.h"
+#include "tests/common/child_process.h"
 #include "tests/store/store_test_util.h"
 
 using namespace storetest;
@@ -25,8 +22,8 @@ struct Snapshot {
 
 Snapshot Take(const CWidgetConfig& c) {
     Snapshot s{c.cellsAcross, c.cellsDown, c.borderWidth, c.switchPeriod, {}, {}};
-    for (auto& p : c.picturePaths) s.paths.emplace_back(p.C_Str());
-    for (auto& p : c.phoneNumbers) s.phones.emplace_back(p.C_Str());
+    for (auto& p : c.picturePaths) s.paths.emplace_back(SystemText(p.C_Str()));
+    for (auto& p : c.phoneNumbers) s.phones.emplace_back(SystemText(p.C_Str()));
     return s;
 }
 
@@ -54,6 +51,27 @@ void Apply(CWidgetConfig& c, bool second) {
     for (auto& p : s.phones) c.phoneNumbers.emplace_back(p.c_str());
 }
 
+// Holds the settings file open for writing, sharing nothing, from 'y' (or 'n' when the
+// open failed) until the parent sends a byte.
+LUMENFRAME_CHILD_ROLE(holder) {
+    HANDLE h = CreateFileW(kConfigPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    char c = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
+    testenv::SendToParent(c);
+    testenv::ReceiveFromParent(&c);
+    CloseHandle(h);
+}
+
+// Saves the two records in turn without end, from 's' on.
+LUMENFRAME_CHILD_ROLE(saver) {
+    CWidgetConfig saver;
+    testenv::SendToParent('s');
+    for (bool flip = true;; flip = !flip) {
+        Apply(saver, flip);
+        saver.SaveSettings();
+    }
+}
+
 class StoreProcessTest : public ::testing::Test {
 protected:
     void SetUp() override { m_host = m_root.Host(kConfigHost); }
@@ -70,22 +88,10 @@ TEST_F(StoreProcessTest, ReaderGetsDefaultsWhileAnotherProcessHoldsTheFile) {
         saved = Take(writer);
     }
     const std::string bytes = ReadBytes(m_host);
-    int held[2], release[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        HANDLE h = CreateFileW(kConfigPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        char c = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
-        (void)!write(held[1], &c, 1);
-        (void)!read(release[0], &c, 1);
-        CloseHandle(h);
-        _exit(0);
-    }
+    testenv::ChildProcess holder;
+    ASSERT_TRUE(holder.Start("holder"));
     char c = 0;
-    ASSERT_EQ(read(held[0], &c, 1), 1);
+    ASSERT_TRUE(holder.Receive(&c));
     ASSERT_EQ(c, 'y');
     {
         CWidgetConfig reader;
@@ -95,14 +101,11 @@ TEST_F(StoreProcessTest, ReaderGetsDefaultsWhileAnotherProcessHoldsTheFile) {
         Apply(reader, true);
         EXPECT_EQ(reader.SaveSettings(), 0);
     }
-    (void)!write(release[1], &c, 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(holder.Send('r'));
+    EXPECT_EQ(holder.Wait(), testenv::ChildProcess::End::Exited);
     EXPECT_EQ(ReadBytes(m_host), bytes);
     CWidgetConfig after;
     EXPECT_TRUE(Take(after) == saved);
-    for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
 }
 
 TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
@@ -115,24 +118,12 @@ TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
         ASSERT_EQ(seed.SaveSettings(), 1);
     }
     std::mt19937 rng(42);
-    for (int round = 0; round < 30; ++round) {
-        int started[2];
-        ASSERT_EQ(pipe(started), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            CWidgetConfig saver;
-            char c = 's';
-            (void)!write(started[1], &c, 1);
-            for (bool flip = true;; flip = !flip) {
-                Apply(saver, flip);
-                saver.SaveSettings();
-            }
-        }
+    const int rounds = testenv::RepeatCount("LUMENFRAME_STORE_KILLS", 30);
+    for (int round = 0; round < rounds; ++round) {
+        testenv::ChildProcess saver;
+        ASSERT_TRUE(saver.Start("saver"));
         char c = 0;
-        ASSERT_EQ(read(started[0], &c, 1), 1);
-        close(started[0]);
-        close(started[1]);
+        ASSERT_TRUE(saver.Receive(&c));
         // Read the file while the saves run, for a random moment, then kill the saver.
         auto until = std::chrono::steady_clock::now() +
                      std::chrono::microseconds(std::uniform_int_distribution<int>(200, 20000)(rng));
@@ -145,10 +136,8 @@ TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
                 EXPECT_TRUE(got == first || got == second) << "round " << round;
             }
         } while (std::chrono::steady_clock::now() < until);
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        saver.Kill();
+        ASSERT_EQ(saver.Wait(), testenv::ChildProcess::End::Killed);
 
         CWidgetConfig after;
         Snapshot got = Take(after);

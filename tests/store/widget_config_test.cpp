@@ -16,7 +16,7 @@ struct Expected {
 
 std::vector<std::u16string> Texts(const std::vector<CMzStringW>& list) {
     std::vector<std::u16string> out;
-    for (const CMzStringW& s : list) out.emplace_back(s.C_Str());
+    for (const CMzStringW& s : list) out.emplace_back(SystemText(s.C_Str()));
     return out;
 }
 
@@ -122,7 +122,7 @@ TEST_F(WidgetConfigTest, HugeTotalIsHeld) {
     CWidgetConfig config;
     EXPECT_EQ(config.picturePaths.size(), 100000u);
     EXPECT_EQ(config.phoneNumbers.size(), 100000u);
-    EXPECT_EQ(std::u16string(config.picturePaths.back().C_Str()), kSample);
+    EXPECT_EQ(std::u16string(SystemText(config.picturePaths.back().C_Str())), kSample);
 }
 
 void SetExample(CWidgetConfig& c) {
@@ -243,6 +243,9 @@ TEST_F(WidgetConfigTest, SideFilesOfAKilledSave) {
 // A temporary planted as a link out of the root (or to the file itself) is removed, never
 // written through, and the file never becomes a link.
 TEST_F(WidgetConfigTest, PlantedTemporaryLinkIsReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the phone's file system has no links; refusing them is the emulator's rule";
+#endif
     testenv::TempDeviceRoot outside;
     const std::filesystem::path victim = outside.Path() / "victim.txt";
     WriteBytes(victim, "outside");
@@ -252,7 +255,7 @@ TEST_F(WidgetConfigTest, PlantedTemporaryLinkIsReplaced) {
         std::filesystem::remove(m_host);
         if (withFile) WriteText(u"[setting]\r\nxGrid=1");
         std::filesystem::create_symlink(victim, temp);
-        emu::SetDeviceRoot(m_root.Path().string());
+        m_root.Install();
         CWidgetConfig config;
         SetExample(config);
         ASSERT_EQ(config.SaveSettings(), 1);
