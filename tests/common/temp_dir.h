@@ -18,9 +18,31 @@
 
 namespace testenv {
 
+// A folder of a test's own files.
+class TestFolder {
+public:
+    const std::filesystem::path& Path() const { return m_path; }
+    // Leaves the folder's files in place, for a failed test's files to be looked at.
+    void Keep() { m_keep = true; }
+    // Host path of a relative location inside; parent folders are created.
+    std::filesystem::path Host(const std::string& relative) const {
+        std::filesystem::path p = m_path / relative;
+        std::filesystem::create_directories(p.parent_path());
+        return p;
+    }
+
+protected:
+    TestFolder() = default;
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    std::filesystem::path m_path;
+    bool m_keep = false;
+};
+
 // A fresh folder under the system's temporary folder, removed with everything in it when
 // this ends. `prefix` names it, for whoever finds one left by a killed run.
-class TempFolder {
+class TempFolder : public TestFolder {
 public:
     explicit TempFolder(const std::string& prefix = "lftmp") {
 #ifdef _WIN32
@@ -47,22 +69,6 @@ public:
         std::error_code ec;
         if (!m_keep) std::filesystem::remove_all(m_path, ec);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    // Leaves the folder in place, for a failed test's files to be looked at.
-    void Keep() { m_keep = true; }
-    // Host path of a relative location inside; parent folders are created.
-    std::filesystem::path Host(const std::string& relative) const {
-        std::filesystem::path p = m_path / relative;
-        std::filesystem::create_directories(p.parent_path());
-        return p;
-    }
-
-private:
-    std::filesystem::path m_path;
-    bool m_keep = false;
 };
 
 #ifdef _WIN32
@@ -71,7 +77,7 @@ private:
 // drives named by LUMENFRAME_TEST_DRIVES, default "d", to folders of the build tree), held
 // by this object alone through a named mutex, emptied and made the current drive, so that
 // "\widgets\photo\config.ini" resolves to it. Processes this one starts inherit the drive.
-class TempDeviceRoot {
+class TempDeviceRoot : public TestFolder {
 public:
     explicit TempDeviceRoot(const std::string& /*prefix*/ = "lfroot") {
         const char* env = std::getenv("LUMENFRAME_TEST_DRIVES");
@@ -106,16 +112,6 @@ public:
         if (!m_keep) Empty();
         CloseHandle(m_claim);
     }
-    TempDeviceRoot(const TempDeviceRoot&) = delete;
-    TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    void Keep() { m_keep = true; }
-    std::filesystem::path Host(const std::string& relative) const {
-        std::filesystem::path p = m_path / relative;
-        std::filesystem::create_directories(p.parent_path());
-        return p;
-    }
     // Makes this root the device's again (after another root was made it).
     void Install() const {
         if (!SetCurrentDirectoryW(m_path.c_str())) std::abort();
@@ -129,8 +125,6 @@ private:
     }
 
     HANDLE m_claim = nullptr;
-    std::filesystem::path m_path;
-    bool m_keep = false;
 };
 
 #else
