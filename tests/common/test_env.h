@@ -3,23 +3,35 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/exec_wrapper.h"
+#include "emulator/device/time_scale.h"
 #include "tests/common/temp_dir.h"
 
 namespace testenv {
 
 // A bound on how long a test waits for its processes, stretched by
-// LUMENFRAME_TEST_TIME_SCALE (a whole number, default 1) for builds whose programs run
-// emulated and start many times slower. Only bounds, never a measure of speed.
-inline int ScaledMs(int ms) {
-    const char* text = std::getenv("LUMENFRAME_TEST_TIME_SCALE");
-    const int scale = text ? std::atoi(text) : 1;
-    return scale > 1 && scale <= 100 ? ms * scale : ms;
+// LUMENFRAME_TEST_TIME_SCALE (emu::TimeScale) for builds whose programs run emulated and
+// start many times slower. Only bounds, never a measure of speed.
+inline int ScaledMs(int ms) { return ms * emu::TimeScale(); }
+
+// Polls `done` every stepMs until it holds or ScaledMs(boundMs) has passed. True when it
+// held; on false the caller says what it waited for.
+template <class Done>
+bool WaitUntil(Done done, int boundMs, int stepMs = 10) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(boundMs));
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    }
 }
 
 // How many rounds a repeated test runs: `normal`, unless the environment variable `name`

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "emulator/device/device_controls.h"
+#include "emulator/device/time_scale.h"
 #include "emulator/device/utf_text.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     if (cmd == "waitfile" && argc == 3) {
         std::u16string path = emu::ToUtf16(argv[2]);
-        for (int i = 0; i < 2000; ++i) {
+        for (uint64_t i = 0, rounds = emu::ScaledMs(20000) / 10; i < rounds; ++i) {
             if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
             usleep(10000);
         }

@@ -26,6 +26,20 @@ FIELD_LABEL = {"across": "宽度格数", "down": "高度格数", "border": "边�
 # the settings program.
 CORNER = "dbltap 40 40 in CPictureWidget\n"
 SEED = 7
+# Where the programs run emulated, every bound waited within stretches by this.
+TIME_SCALE = int(os.environ.get("LUMENFRAME_TEST_TIME_SCALE", "1") or "1")
+TIME_SCALE = TIME_SCALE if 1 < TIME_SCALE <= 100 else 1
+
+
+def stretch_bounds(script):
+    """The script with the bound of every waitfor stretched by the time scale."""
+    out = []
+    for line in script.split("\n"):
+        words = line.split(" ")
+        if words[0] == "waitfor" and len(words) > 2 and words[-1].isdigit():
+            words[-1] = str(int(words[-1]) * TIME_SCALE)
+        out.append(" ".join(words))
+    return "\n".join(out)
 
 
 class Failure(Exception):
@@ -86,7 +100,7 @@ class Phone:
         name = "run%d" % self.runs
         script_path = os.path.join(self.dir, name + ".lfs")
         with open(script_path, "w", encoding="utf-8") as f:
-            f.write(script)
+            f.write(stretch_bounds(script))
         env = dict(os.environ)
         env["LUMENFRAME_RANDOM_SEED"] = str(SEED)
         env.pop("DISPLAY", None)
@@ -96,7 +110,7 @@ class Phone:
         proc = subprocess.run([*wrapper, self.phone, "--device", self.root, "--headless", "--script", script_path,
                                *extra_args],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                              timeout=timeout * int(os.environ.get("LUMENFRAME_TEST_TIME_SCALE", "1")))
+                              timeout=timeout * TIME_SCALE)
         out = proc.stdout.decode("utf-8", "replace")
         if expect_ok and proc.returncode != 0:
             raise Failure("phone run %s failed (status %d):\n%s\n--- script ---\n%s" %

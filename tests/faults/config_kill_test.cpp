@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/faults/fault_settings.h"
 #include "tests/screen/phone_harness.h"
@@ -26,9 +27,7 @@ TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
     ASSERT_TRUE(phone.Connect());
     const std::filesystem::path root = phone.Root();
     const std::string program = (root / "widgets/photo/config.exe").string();
-    // The phone installs the program when it starts.
-    for (int i = 0; i < 300 && !std::filesystem::exists(program); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The phone installs the program when it starts, before its server answers.
     ASSERT_TRUE(std::filesystem::exists(program));
 
     // Values the form accepts, so that the preview saves, and many pictures, so that the
@@ -99,14 +98,16 @@ TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
         EXPECT_TRUE(got.border == 4 || got.border == 7) << got.border;
 
         // The killed program's windows go with it.
-        bool gone = false;
-        for (int i = 0; i < 500 && !gone; ++i) {
-            std::optional<emu::JsonValue> dump = phone.Dump();
-            ASSERT_TRUE(dump.has_value());
-            gone = screentest::WindowClasses(*dump).empty();
-            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(gone) << "a window of the killed program is still on the screen";
+        std::vector<std::string> left;
+        const bool gone = testenv::WaitUntil(
+            [&] {
+                std::optional<emu::JsonValue> dump = phone.Dump();
+                left = dump ? screentest::WindowClasses(*dump) : std::vector<std::string>{"(no dump)"};
+                return left.empty();
+            },
+            10000, 20);
+        EXPECT_TRUE(gone) << "a window of the killed program is still on the screen after "
+                          << testenv::ScaledMs(10000) << " ms: " << testing::PrintToString(left);
     }
     std::printf("settings program killed %d times within %.0f ms of tapping 预览: %d after its "
                 "save, %d inside it (its temporary file left behind), the rest before it\n",

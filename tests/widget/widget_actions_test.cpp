@@ -304,7 +304,8 @@ std::chrono::milliseconds DialOnItsOwn(const std::u16string& number) {
     const auto start = std::chrono::steady_clock::now();
     auto done = std::async(std::launch::async,
                            [number] { CPictureWidget::DialNumber(number, true); });
-    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (done.wait_for(std::chrono::milliseconds(testenv::ScaledMs(30000))) !=
+        std::future_status::ready) {
         ADD_FAILURE() << "DialNumber did not return";
         std::_Exit(1);
     }
