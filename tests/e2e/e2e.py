@@ -427,6 +427,42 @@ def scenario_second_preview(p):
           "(%s looks like %s)" % (inside, below))
 
 
+def scenario_cells_change(p):
+    """Cells changed in the settings program, preview, exit: the preview shows the new size;
+    the home screen's tile follows it where it fits, always within the screen and the grid."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=2, down=2)))
+    script = "dump home0.json\nshot home0.png\n"
+    script += CORNER + "waitfor 照片插件配置 20000\n"
+    script += clear_and_type("across", "4") + clear_and_type("down", "3")
+    script += "taptext 预览\nwaitfor 返回 20000\ndump preview.json\n"
+    script += "taptext 退出\nwaitfor 如果您改变了插件大小，请重新加载插件。 10000\ntaptext 确定\n"
+    script += "dump home1.json\nshot home1.png\nquit\n"
+    p.run(script)
+    before = widget_rect(p.dump("home0.json"))
+    check(before == [WIDGET_X, WIDGET_Y, 2 * CELL_W, 2 * CELL_H], "home tile before: %s" % before)
+    preview = widget_rect(p.dump("preview.json"), "CMainWnd")
+    check(preview == [0, WORK_TOP, 4 * CELL_W, 3 * CELL_H], "the preview's tile: %s" % preview)
+    after = widget_rect(p.dump("home1.json"))
+    check(after == [WIDGET_X, WIDGET_Y, 4 * CELL_W, 3 * CELL_H], "home tile after: %s" % after)
+    x, y, w, h = after
+    screen = (0, 0, 480, 720)
+    grid = (WIDGET_X, WIDGET_Y, WIDGET_X + 4 * CELL_W, WIDGET_Y + 5 * CELL_H)
+    for name, (left, top, right, bottom) in (("screen", screen), ("grid", grid)):
+        check(x >= left and y >= top and x + w <= right and y + h <= bottom,
+              "the home tile %s leaves the %s %s" % (after, name, (left, top, right, bottom)))
+    lines = ini_lines(p.read_settings())
+    for want in ("xGrid=4", "yGrid=3"):
+        check(want in lines, "settings lack %r: %s" % (want, lines))
+    # The widget shows where only the wallpaper showed before: beyond the old tile, inside
+    # the new one's margin.
+    grown = (WIDGET_X + 3 * CELL_W, WIDGET_Y + 2 * CELL_H + 20, WIDGET_X + 3 * CELL_W + 8,
+             WIDGET_Y + 2 * CELL_H + 28)
+    check(png_region(os.path.join(p.dir, "home0.png"), grown) !=
+          png_region(os.path.join(p.dir, "home1.png"), grown),
+          "the home screen's grown tile shows nothing new at %s" % (grown,))
+
+
 def _foreign_file_cycle(p, data, expect_kept):
     p.write_settings(data)
     backup = p.path("widgets", "photo", "config.ini.bak")
@@ -522,6 +558,7 @@ SCENARIOS = {
     "real_modem": scenario_real_modem,
     "blocking_port": scenario_blocking_port,
     "second_preview": scenario_second_preview,
+    "cells_change": scenario_cells_change,
     "no_waits": scenario_no_waits,
 }
 

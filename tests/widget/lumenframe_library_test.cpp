@@ -83,7 +83,8 @@ TEST(LumenframeLibrary, KeepsItsOwnSettingsObject) {
     EXPECT_EQ(g_widgetConfig.cellsAcross, 3);
     EXPECT_EQ(g_widgetConfig.cellsDown, 2);
 
-    // A reload of ours leaves the library's alone.
+    // Started, it answers the counts of its own start, whatever a reload of ours reads.
+    ASSERT_EQ(widget->StartWidget(), 1);
     mine.xGrid = 4;
     ASSERT_TRUE(widgettest::WriteSettings(root.Path(), mine));
     g_widgetConfig.Reload();
@@ -91,6 +92,7 @@ TEST(LumenframeLibrary, KeepsItsOwnSettingsObject) {
     widget->GetGridSize(&across, &down);
     EXPECT_EQ(across, 1);
     EXPECT_EQ(down, 4);
+    widget->EndWidget();
 
     // And the library's reload (at StartWidget) leaves ours alone.
     theirs.xGrid = 2;
