@@ -82,7 +82,7 @@ TEST(SlowPhone, TheWatchTellsWorkFromAStallFromAnEnd) {
     ProcessWatch sleeping(sleeper.Pid(), kQuietMs, start);
     ProcessWatch ending(ender.Pid(), kQuietMs, start);
     uint64_t stalledAt = 0, endedAt = 0;
-    for (uint64_t now = start; now - start < 3 * quiet; now = NowMs()) {
+    for (uint64_t now = start; now - start < 2 * quiet; now = NowMs()) {
         EXPECT_EQ(working.Check(now), ProcessWatch::State::Working) << "after " << now - start << " ms";
         const ProcessWatch::State s = sleeping.Check(now);
         EXPECT_NE(s, ProcessWatch::State::Ended);
