@@ -15,7 +15,6 @@
 // Results: 1 success, 0 failure, -1 "not found" for line searches. Nothing throws.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "platform/types.h"

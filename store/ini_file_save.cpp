@@ -20,10 +20,15 @@
 //    file; the next save removes F.new, so the killed save did not happen;
 //  - F missing, F.new there: the kill came between the last two moves; loads read F.new,
 //    the new file, whole; the next save moves it to F first, so the killed save happened;
-//  - F new, F.old there: loads read F; the next save removes F.old (or keeps it as F.bak).
-// F.old, F.bak and F.tmp never come back as the settings. A move that a load blocks for
-// its one read is tried again for a short while; when it still cannot be made, the save
-// undoes what it did and returns 0, leaving the old file and nothing of its own.
+//  - F new, F.old there: loads read F; the next save removes F.old (or keeps it as F.bak);
+//  - inside that settling: each step is one move or one removal, from one of these states
+//    to another.
+// F.old, F.bak and F.tmp never come back as the settings. Where open files stay, a move
+// that a load blocks for its one read is tried again for a short while; where they move,
+// a load that opened F just before it moved aside reads the old file whole under F.old,
+// which goes once the load lets go (or with the next save). When a move still cannot be
+// made, the save undoes what it did and returns 0, leaving the old file and nothing of its
+// own.
 #include <memory>
 #include <new>
 #include <string>

@@ -367,26 +367,30 @@ INSTANTIATE_TEST_SUITE_P(BothMoveRules, SaveRuleTest, ::testing::Bool(),
                              return info.param ? "OpenFilesMove" : "OpenFilesStay";
                          });
 
-// A temporary planted as a link out of the root (or to the file itself) is removed, never
-// written through, and the file never becomes a link.
-TEST_F(WidgetConfigTest, PlantedTemporaryLinkIsReplaced) {
+// A side file planted as a link out of the root is removed as a name, never read or written
+// through, and the file never becomes a link.
+TEST_F(WidgetConfigTest, PlantedSideLinksAreRemoved) {
     testenv::TempDeviceRoot outside;
     const std::filesystem::path victim = outside.Path() / "victim.txt";
-    WriteBytes(victim, "outside");
-    const std::filesystem::path temp = m_host.string() + ".tmp";
-    for (const bool withFile : {false, true}) {
-        SCOPED_TRACE(withFile ? "over a file" : "no file yet");
-        std::filesystem::remove(m_host);
-        if (withFile) WriteText(u"[setting]\r\nxGrid=1");
-        std::filesystem::create_symlink(victim, temp);
-        emu::SetDeviceRoot(m_root.Path().string());
-        CWidgetConfig config;
-        SetExample(config);
-        ASSERT_EQ(config.SaveSettings(), 1);
-        EXPECT_EQ(ReadBytes(victim), "outside");
-        EXPECT_FALSE(std::filesystem::is_symlink(m_host));
-        EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+    const std::string settings = Utf16Bytes(u"[setting]\r\nxGrid=3");
+    WriteBytes(victim, settings);  // would read as settings, were it followed
+    for (const char* suffix : {".tmp", ".new", ".old"}) {
+        for (const bool withFile : {false, true}) {
+            SCOPED_TRACE(testing::Message() << suffix << (withFile ? " beside a file" : " alone"));
+            const std::filesystem::path side = m_host.string() + suffix;
+            std::filesystem::remove(m_host);
+            if (withFile) WriteText(u"[setting]\r\nxGrid=1");
+            std::filesystem::create_symlink(victim, side);
+            emu::SetDeviceRoot(m_root.Path().string());
+            CWidgetConfig config;
+            EXPECT_EQ(config.cellsAcross, withFile ? 1 : 2);
+            SetExample(config);
+            ASSERT_EQ(config.SaveSettings(), 1);
+            EXPECT_EQ(ReadBytes(victim), settings);
+            EXPECT_FALSE(std::filesystem::is_symlink(m_host));
+            EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(side)));
+        }
     }
     // A settings file that is itself a link is neither read nor written through.
     std::filesystem::remove(m_host);
@@ -394,7 +398,7 @@ TEST_F(WidgetConfigTest, PlantedTemporaryLinkIsReplaced) {
     CWidgetConfig config;
     ExpectSettings(config, kDefaults);
     EXPECT_EQ(config.SaveSettings(), 0);
-    EXPECT_EQ(ReadBytes(victim), "outside");
+    EXPECT_EQ(ReadBytes(victim), settings);
 }
 
 TEST_F(WidgetConfigTest, SavingKeepsOtherLinesAndOrder) {
