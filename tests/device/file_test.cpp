@@ -397,9 +397,7 @@ TEST_P(MoveRuleTest, FileOpenInAnotherProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRules, MoveRuleTest, ::testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "OpenFilesMove" : "OpenFilesStay";
-                         });
+                         testenv::MoveRuleName);
 
 // Only the word "allow" lets open files move; anything else is the stricter rule.
 TEST(MoveRuleSetting, AnythingButAllowKeepsOpenFilesInPlace) {

@@ -134,8 +134,6 @@ TEST_P(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMoveRules, ConfigProgramKill, ::testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "OpenFilesMove" : "OpenFilesStay";
-                         });
+                         testenv::MoveRuleName);
 
 }  // namespace

@@ -159,8 +159,6 @@ TEST_P(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMoveRules, SettingsSaveKill, ::testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "OpenFilesMove" : "OpenFilesStay";
-                         });
+                         testenv::MoveRuleName);
 
 }  // namespace

@@ -167,8 +167,6 @@ TEST_P(StoreKillTest, KilledSavesLeaveOldOrNewSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMoveRules, StoreKillTest, ::testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "OpenFilesMove" : "OpenFilesStay";
-                         });
+                         testenv::MoveRuleName);
 
 }  // namespace

@@ -363,9 +363,7 @@ TEST_P(SaveRuleTest, SideFileHeldByALoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMoveRules, SaveRuleTest, ::testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "OpenFilesMove" : "OpenFilesStay";
-                         });
+                         testenv::MoveRuleName);
 
 // A side file planted as a link out of the root is removed as a name, never read or written
 // through, and the file never becomes a link.
