@@ -42,6 +42,12 @@ inline int RepeatCount(const char* name, int normal) {
     return n > 0 ? n : normal;
 }
 
+// The name of a test run under one of the device's two rules for moving a file that is
+// open (the parameter: whether open files move, .emulator/files/move-open-files).
+inline std::string MoveRuleName(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "OpenFilesMove" : "OpenFilesStay";
+}
+
 // The death-test style for a statement that needs a process where nothing ran before it.
 // "threadsafe" re-runs this program, which a build that needs an exec wrapper cannot do
 // (the kernel refuses its programs); there the test's own process, which CTest starts for

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <random>
 
+#include "emulator/device/device_controls.h"
 #include "platform/os/file.h"
 #include "store/widget_config.h"
 #include "tests/store/store_test_util.h"
@@ -105,7 +106,16 @@ TEST_F(StoreProcessTest, ReaderGetsDefaultsWhileAnotherProcessHoldsTheFile) {
     for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
 }
 
-TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
+// Under both rules for moving an open file (the parameter: whether open files move).
+class StoreKillTest : public StoreProcessTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        StoreProcessTest::SetUp();
+        ASSERT_TRUE(emu::SetOpenFilesMayMove(GetParam()));
+    }
+};
+
+TEST_P(StoreKillTest, KilledSavesLeaveOldOrNewSettings) {
     const Snapshot first = Record(false);
     const Snapshot second = Record(true);
     const Snapshot defaults{2, 2, 0, 0, {kSample}, {u""}};
@@ -155,5 +165,8 @@ TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
         ASSERT_TRUE(got == first || got == second) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothMoveRules, StoreKillTest, ::testing::Bool(),
+                         testenv::MoveRuleName);
 
 }  // namespace
