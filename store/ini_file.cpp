@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "platform/os/error.h"
 #include "platform/os/file.h"
 #include "store/ini_text.h"
 
@@ -16,12 +17,6 @@ namespace {
 constexpr DWORD kMaxFileBytes = 1048576;
 constexpr int kPathUnits = 260;
 char16_t const kEmpty[1] = {0};
-
-size_t Length(const char16_t* text) {
-    size_t n = 0;
-    while (text[n]) ++n;
-    return n;
-}
 
 bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
@@ -53,6 +48,28 @@ int CIniFile::Load(const char16_t* newPath, int readNow) {
     if (!readNow) return 1;
     ClearLines();
     return LoadFromFile();
+}
+
+HANDLE CIniFile::OpenForLoad(const char16_t* name) {
+    std::u16string next;
+    try {
+        next = std::u16string(name) + u".new";
+    } catch (...) {
+        return INVALID_HANDLE_VALUE;
+    }
+    // The file is missing while a save is between its last two moves; the new file is
+    // then whole under its second name. A save may finish between the two tries: a few
+    // rounds see its result.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return file;
+        file = CreateFileW(next.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return file;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
 }
 
 int CIniFile::LoadFromFile() {
@@ -87,22 +104,12 @@ int CIniFile::LoadFromFile() {
 void CIniFile::ParseText(char16_t* text, int units) {
     m_index.Clear();
     if (!text || units < 1 || text[0] != 0xFEFF) return;
-    int pos = 1;
-    if (!text[pos]) return;
-    for (;;) {
-        int end = pos;
-        while (text[end] && text[end] != u'\r' && text[end] != u'\n') ++end;
-        text[end] = 0;
-        int length = end - pos;
+    ini_text::WalkLines(text, units, [this](const char16_t* start, int length) {
         char16_t* line = new (std::nothrow) char16_t[static_cast<size_t>(length) + 1];
-        if (!line) return;
-        std::memcpy(line, text + pos, static_cast<size_t>(length + 1) * sizeof(char16_t));
-        if (!InsertLine(LineCount(), line)) return;
-        pos = end + 1;
-        if (pos > units) return;
-        while (text[pos] == u'\r' || text[pos] == u'\n' || text[pos] == u'\t') ++pos;
-        if (!text[pos]) return;
-    }
+        if (!line) return false;
+        std::memcpy(line, start, static_cast<size_t>(length + 1) * sizeof(char16_t));
+        return InsertLine(LineCount(), line);
+    });
 }
 
 void CIniFile::ClearLines() {
@@ -205,96 +212,3 @@ bool CIniFile::InsertLine(int index, char16_t* line) {
     return true;
 }
 
-char16_t* CIniFile::NewKeyLine(const char16_t* key, const char16_t* value) const {
-    size_t keyLength = Length(key);
-    size_t valueLength = Length(value);
-    char16_t* line = new (std::nothrow) char16_t[keyLength + valueLength + 2];
-    if (!line) return nullptr;
-    std::memcpy(line, key, keyLength * sizeof(char16_t));
-    line[keyLength] = u'=';
-    std::memcpy(line + keyLength + 1, value, (valueLength + 1) * sizeof(char16_t));
-    return line;
-}
-
-int CIniFile::SetLineValue(int line, const char16_t* value) {
-    if (line < 0 || line >= LineCount() || !value) return 0;
-    char16_t* old = lines[static_cast<size_t>(line)];
-    size_t prefix = 0;
-    while (old[prefix] && old[prefix] != u'=') ++prefix;
-    size_t valueLength = Length(value);
-    char16_t* fresh = new (std::nothrow) char16_t[prefix + valueLength + 2];
-    if (!fresh) return 0;
-    std::memcpy(fresh, old, prefix * sizeof(char16_t));
-    fresh[prefix] = u'=';
-    std::memcpy(fresh + prefix + 1, value, (valueLength + 1) * sizeof(char16_t));
-    lines[static_cast<size_t>(line)] = fresh;
-    m_index.LineReplaced(lines, line, old);
-    delete[] old;
-    return 1;
-}
-
-void CIniFile::InsertKey(int sectionLine, const char16_t* key, const char16_t* value) {
-    if (!key || !value || sectionLine < -1 || sectionLine >= LineCount()) return;
-    if (char16_t* line = NewKeyLine(key, value)) InsertLine(sectionLine + 1, line);
-}
-
-void CIniFile::AppendSection(const char16_t* section, const char16_t* key,
-                             const char16_t* value) {
-    if (!section || !key || !value) return;
-    size_t nameLength = Length(section);
-    char16_t* header = new (std::nothrow) char16_t[nameLength + 3];
-    if (!header) return;
-    header[0] = u'[';
-    std::memcpy(header + 1, section, nameLength * sizeof(char16_t));
-    header[nameLength + 1] = u']';
-    header[nameLength + 2] = 0;
-    if (!InsertLine(LineCount(), header)) return;
-    if (char16_t* line = NewKeyLine(key, value)) InsertLine(LineCount(), line);
-}
-
-int CIniFile::SetString(const char16_t* section, const char16_t* key, const char16_t* value) {
-    if (!section || !key || !value) return 0;
-    int sectionLine = FindSection(0, -1, section);
-    if (sectionLine < 0) {
-        int before = LineCount();
-        AppendSection(section, key, value);
-        return LineCount() == before + 2 ? 1 : 0;
-    }
-    int keyLine = FindKey(sectionLine, key);
-    if (keyLine < 0) {
-        int before = LineCount();
-        InsertKey(sectionLine, key, value);
-        return LineCount() == before + 1 ? 1 : 0;
-    }
-    return SetLineValue(keyLine, value);
-}
-
-int CIniFile::SetInt(const char16_t* section, const char16_t* key, int value) {
-    char16_t text[64];
-    char16_t digits[16];
-    int n = 0;
-    // Through unsigned, so that INT_MIN has a magnitude.
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    int out = 0;
-    if (value < 0) text[out++] = u'-';
-    while (n) text[out++] = digits[--n];
-    text[out] = 0;
-    return SetString(section, key, text);
-}
-
-char16_t* CIniFile::WcsCopyEnd(char16_t* dst, const char16_t* src, char16_t** end, int* count) {
-    if (!dst || !src) {
-        if (end) *end = nullptr;
-        if (count) *count = 0;
-        return dst;
-    }
-    int n = 0;
-    while ((dst[n] = src[n]) != 0) ++n;
-    if (end) *end = dst + n;
-    if (count) *count = n;
-    return dst;
-}

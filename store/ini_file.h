@@ -15,7 +15,6 @@
 // Results: 1 success, 0 failure, -1 "not found" for line searches. Nothing throws.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -75,13 +74,14 @@ public:
     int SetInt(const char16_t* section, const char16_t* key, int value);
 
     // Writes FF FE and the lines joined by CR LF (an empty document: 0 bytes) to `path`.
-    // The text goes to a temporary file beside it (path + ".tmp") that takes the file's
-    // place by two moves, the old file passing through path + ".old"; a kill at any moment
-    // leaves the old or the new text for every load, and the next save completes or undoes
-    // the interrupted one. A file that was not in the settings format (no FF FE mark at its
-    // start, or over 1 MiB) is kept as path + ".bak" (replacing an older one). 0 when the
-    // file cannot be claimed (held by another open, missing folder) or anything fails; the
-    // file is then unchanged and nothing the save made is left.
+    // The text is written whole beside the file (path + ".tmp", then renamed path + ".new")
+    // and takes the file's place by moves of closed files only, the old file passing
+    // through path + ".old"; a kill at any moment leaves the old or the new text for every
+    // load, and the next save completes or undoes the interrupted one. A file that a load
+    // cannot read all of (over 1 MiB, no FF FE mark at its start, or text after a NUL
+    // where a line would begin) is kept as path + ".bak" (replacing an older one). 0 when
+    // the file cannot be claimed (held by another open, missing folder) or anything fails;
+    // the file is then unchanged and nothing the save made is left.
     int Save();
 
     // Copies src with its terminator to dst; *end gets the terminator's place in dst, *count
@@ -94,11 +94,10 @@ public:
     char16_t path[260];
 
 private:
-    // Opens the file for a load, or the old file a save moved aside when the file is
-    // missing between the save's two moves. INVALID_HANDLE_VALUE with the last error.
+    // Opens the file for a load, or, when it is missing, the new file that a save has
+    // written whole under name + ".new" and is about to move into its place. Never any
+    // other file beside it. INVALID_HANDLE_VALUE with the last error.
     static HANDLE OpenForLoad(const char16_t* name);
-    int SaveText(const char16_t* text, DWORD bytes, const std::u16string& temp,
-                 const std::u16string& previous, const std::u16string& backup);
     int FindKeyByScan(int first, int end, const char16_t* key) const;
     char16_t* NewKeyLine(const char16_t* key, const char16_t* value) const;
     bool InsertLine(int index, char16_t* line);

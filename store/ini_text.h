@@ -1,8 +1,49 @@
-// Line-level tests of the INI document, shared by the lookups and their index. They work in
-// place on zero-terminated UTF-16 lines and allocate nothing.
+// Line-level tests of the INI document, shared by the lookups and their index, and the
+// walk that splits a loaded text into lines. They work in place on UTF-16 units and
+// allocate nothing.
 #pragma once
 
+#include <cstddef>
+
 namespace ini_text {
+
+inline size_t Length(const char16_t* text) {
+    size_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+// Walks the lines of a loaded text as a load splits it: text[0] is the mark, text[units]
+// is NUL. Each line's end (CR, LF or NUL) is overwritten with NUL and onLine(start, length)
+// called; onLine returns false to stop. Line breaks and TABs before a line are skipped (not
+// before the first), and a NUL where a line would begin ends the text. Returns where the
+// walk stopped: `units` at the end of the text, else the index of that NUL; -1 when onLine
+// stopped it.
+template <class OnLine>
+int WalkLines(char16_t* text, int units, OnLine onLine) {
+    int pos = 1;
+    if (!text[pos]) return pos;
+    for (;;) {
+        int end = pos;
+        while (text[end] && text[end] != u'\r' && text[end] != u'\n') ++end;
+        text[end] = 0;
+        if (!onLine(static_cast<const char16_t*>(text + pos), end - pos)) return -1;
+        pos = end + 1;
+        if (pos > units) return units;
+        while (text[pos] == u'\r' || text[pos] == u'\n' || text[pos] == u'\t') ++pos;
+        if (!text[pos]) return pos;
+    }
+}
+
+// Whether a load leaves text unread: the walk stops at a NUL where a line would begin, and a
+// unit other than NUL follows it. NUL units alone at the end lose nothing. Writes into the
+// buffer as WalkLines does.
+inline bool DropsText(char16_t* text, int units) {
+    int stop = WalkLines(text, units, [](const char16_t*, int) { return true; });
+    for (int i = stop; i < units; ++i)
+        if (text[i]) return true;
+    return false;
+}
 
 // ASCII-only case folding: 'a'..'z' become 'A'..'Z', every other unit is kept.
 inline char16_t Fold(char16_t c) {

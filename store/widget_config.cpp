@@ -1,5 +1,7 @@
 #include "store/widget_config.h"
 
+#include "store/picture_keys.h"
+
 namespace {
 
 constexpr char16_t kConfigPath[] = u"\\widgets\\photo\\config.ini";
@@ -10,20 +12,6 @@ constexpr int kMaxPictures = 100000;
 constexpr int kValueUnits = 260;
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
-// "path%d", "phone%d": the prefix and the index in plain decimal.
-void FormatKey(char16_t* out, const char16_t* prefix, int index) {
-    while (*prefix) *out++ = *prefix++;
-    char16_t digits[12];
-    int n = 0;
-    unsigned value = static_cast<unsigned>(index);
-    do {
-        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value);
-    while (n) *out++ = digits[--n];
-    *out = 0;
-}
 
 }  // namespace
 
@@ -56,10 +44,10 @@ void CWidgetConfig::LoadSettings() {
         char16_t key[32];
         char16_t value[kValueUnits];
         for (int i = 0; i < total; ++i) {
-            FormatKey(key, u"path", i);
+            picture_keys::Format(key, u"path", i);
             iniFile.GetString(u"photo", key, kSamplePicture, value, kValueUnits);
             picturePaths.emplace_back(value);
-            FormatKey(key, u"phone", i);
+            picture_keys::Format(key, u"phone", i);
             iniFile.GetString(u"photo", key, u"", value, kValueUnits);
             phoneNumbers.emplace_back(value);
         }
@@ -73,24 +61,4 @@ void CWidgetConfig::LoadSettings() {
 void CWidgetConfig::Reload() {
     iniFile.Load(kConfigPath, 1);
     LoadSettings();
-}
-
-int CWidgetConfig::SaveSettings() {
-    if (!iniFile.SetInt(u"setting", u"xGrid", cellsAcross)) return 0;
-    if (!iniFile.SetInt(u"setting", u"yGrid", cellsDown)) return 0;
-    if (!iniFile.SetInt(u"setting", u"inflate", borderWidth)) return 0;
-    if (!iniFile.SetInt(u"setting", u"period", switchPeriod)) return 0;
-    size_t count = picturePaths.size();
-    if (count > 0x7FFFFFFFu) return 0;
-    if (!iniFile.SetInt(u"photo", u"total", static_cast<int>(count))) return 0;
-    char16_t key[32];
-    for (size_t i = 0; i < count; ++i) {
-        FormatKey(key, u"path", static_cast<int>(i));
-        if (!iniFile.SetString(u"photo", key, SystemText(picturePaths[i].C_Str()))) return 0;
-        // A shorter number list is a caller's fault; the file is then left alone.
-        if (i >= phoneNumbers.size()) return 0;
-        FormatKey(key, u"phone", static_cast<int>(i));
-        if (!iniFile.SetString(u"photo", key, SystemText(phoneNumbers[i].C_Str()))) return 0;
-    }
-    return iniFile.Save();
 }

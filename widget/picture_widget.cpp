@@ -65,8 +65,17 @@ CPictureWidget::CPictureWidget() {
 CPictureWidget::~CPictureWidget() = default;
 
 void CPictureWidget::GetGridSize(int* pCellsAcross, int* pCellsDown) {
-    if (pCellsAcross) *pCellsAcross = g_widgetConfig.cellsAcross;
-    if (pCellsDown) *pCellsDown = g_widgetConfig.cellsDown;
+    int across = m_startedAcross;
+    int down = m_startedDown;
+    if (across == 0) {
+        // Not started: a host about to place it asks, and the library's settings may be
+        // those of an earlier load (a second preview after the cells were saved anew).
+        g_widgetConfig.Reload();
+        across = g_widgetConfig.cellsAcross;
+        down = g_widgetConfig.cellsDown;
+    }
+    if (pCellsAcross) *pCellsAcross = across;
+    if (pCellsDown) *pCellsDown = down;
 }
 
 int CPictureWidget::StartWidget() {
@@ -75,13 +84,11 @@ int CPictureWidget::StartWidget() {
     SetID(id);
     g_widgetConfig.Reload();
 
-    m_width = g_widgetConfig.cellsAcross * kCellWidth - 2 * kMargin;
-    m_height = g_widgetConfig.cellsDown * kCellHeight - 2 * kMargin;
-    // The host sized the tile from the counts it asked for before this reload (a second
-    // preview, a restart after the settings program): follow the reloaded ones in place.
-    const int tileW = g_widgetConfig.cellsAcross * kCellWidth;
-    const int tileH = g_widgetConfig.cellsDown * kCellHeight;
-    if (GetWidth() != tileW || GetHeight() != tileH) SetPos(GetPosX(), GetPosY(), tileW, tileH);
+    m_startedAcross = g_widgetConfig.cellsAcross;
+    m_startedDown = g_widgetConfig.cellsDown;
+    m_width = m_startedAcross * kCellWidth - 2 * kMargin;
+    m_height = m_startedDown * kCellHeight - 2 * kMargin;
+    // The tile stays as the host placed it: its size is the host's to change.
     if (g_widgetConfig.borderWidth != 0) m_frame.LoadImageW(kFramePath, true, true, true);
 
     const size_t count = PictureCount();
@@ -97,6 +104,7 @@ int CPictureWidget::StartWidget() {
 
 void CPictureWidget::EndWidget() {
     StopTimer();
+    m_startedAcross = m_startedDown = 0;
     // Forget the ID once given back: a widget whose restart found no free ID, ended again by
     // its host, must not release an ID that another widget holds by then.
     const DWORD id = GetID();
@@ -175,7 +183,8 @@ int CPictureWidget::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
             EndWidget();
             g_widgetConfig.Reload();
             StartWidget();
-            // Show the restarted widget's picture (and size) at once.
+            // Show the restarted widget's picture at once; a host that asks GetGridSize
+            // after this call learns the new counts.
             Invalidate(nullptr);
             Update();
         }

@@ -23,19 +23,21 @@ public:
     // Copies the canvas into the tile rectangle less a 10-pixel margin. prcWin is left as is.
     void PaintWin(HDC hdcDst, RECT* prcWin) override;
     // A double-tap in the top-left 100 x 100 pixels runs the settings program, waits for it
-    // and restarts the widget with the settings it saved (StartWidget sizes the tile to
-    // them); elsewhere it shows the next picture and restarts the period.
+    // and restarts the widget with the settings it saved (the tile keeps its size; the host
+    // may follow GetGridSize); elsewhere it shows the next picture and restarts the period.
     // Returns UiWin::OnLButtonDblClk's result.
     int OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) override;
     // Ticks of the widget's own timer change the picture unless the shell is locked. Always 0.
     int OnTimer(UINT_PTR nIDEvent) override;
     // Dials the phone number of the picture on show.
     void OnPressedHold() override;
-    // The tile size in cells, as last loaded by the shared settings.
+    // The tile size in cells. Started: the counts its latest StartWidget reloaded (no file
+    // is read). Created or ended: the settings file is read anew, so a host placing it
+    // gets the counts just saved.
     void GetGridSize(int* pCellsAcross, int* pCellsDown) override;
-    // Takes an ID, rereads the settings, sizes the picture area and the tile (in place, to
-    // the reloaded cell counts), arms the timer and shows a picture from a random start
-    // position. 1 when started; 0 (nothing changed) when the host has no free ID.
+    // Takes an ID, rereads the settings, sizes the picture area (the tile is the host's),
+    // arms the timer and shows a picture from a random start position. 1 when started;
+    // 0 (nothing changed) when the host has no free ID.
     int StartWidget() override;
     // Stops the timer and gives the ID back (GetID is 0 afterwards); the canvas keeps the
     // last picture.
@@ -72,6 +74,9 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     uint32_t m_index = 0;
+    // The cell counts of the latest start; 0 while not started (created, or ended).
+    int32_t m_startedAcross = 0;
+    int32_t m_startedDown = 0;
     // The window the timer was armed on: hosts take the widget off their window before
     // EndWidget, when GetParentWnd no longer names it.
     HWND m_timerWnd = nullptr;

@@ -1,6 +1,7 @@
 // The emulator's controls over the device's state (device_controls.h).
 #include "emulator/device/device_controls.h"
 
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char16_t* kShellStateKey = u"System\\State\\MiniOneShell";
 constexpr const char16_t* kLockValue = u"IsLockState";
+constexpr const char* kMoveOpenFiles = "files/move-open-files";
 
 }  // namespace
 
@@ -87,6 +89,17 @@ COMMTIMEOUTS SerialPortDefaultTimeouts(std::u16string_view portName) {
     return COMMTIMEOUTS{static_cast<DWORD>(v[0]), static_cast<DWORD>(v[1]),
                         static_cast<DWORD>(v[2]), static_cast<DWORD>(v[3]),
                         static_cast<DWORD>(v[4])};
+}
+
+bool SetOpenFilesMayMove(bool allowed) {
+    return allowed ? WriteStateFile(kMoveOpenFiles, "allow\n") : RemoveStateFile(kMoveOpenFiles);
+}
+
+bool OpenFilesMayMove() {
+    std::optional<std::string> text = ReadStateFile(kMoveOpenFiles);
+    if (!text) return false;
+    while (!text->empty() && std::isspace(static_cast<unsigned char>(text->back()))) text->pop_back();
+    return *text == "allow";
 }
 
 bool SetSwitchGateState(SwitchGateState state) {

@@ -41,6 +41,14 @@ bool SetSerialPortDefaultTimeouts(std::u16string_view portName,
                                   const std::optional<COMMTIMEOUTS>& timeouts);
 COMMTIMEOUTS SerialPortDefaultTimeouts(std::u16string_view portName);
 
+// Whether MoveFileW moves a file that a handle (in any process) holds open: the device
+// setting <root>/.emulator/files/move-open-files, holding the word "allow". Without it, or
+// with anything else in it, such a move fails with ERROR_SHARING_VIOLATION, as on Windows
+// for a file opened without FILE_SHARE_DELETE, which the phone's share modes lack. False
+// removes the setting.
+bool SetOpenFilesMayMove(bool allowed);
+bool OpenFilesMayMove();
+
 // Registers an in-process COM class: HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32, default
 // value = the library's path (a host path, or a device path starting with '\'). The
 // library exports LfComCreateInstance (emulator/device/com_server.h).

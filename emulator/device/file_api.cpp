@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/device_path.h"
 #include "emulator/device/file_object.h"
@@ -41,6 +42,24 @@ std::optional<emu::DevicePath> Resolve(LPCWSTR fileName, emu::DevicePath::Lock l
         }
     }
     return path;
+}
+
+// Whether any handle, in any process, holds the regular file that `path` names and `st`
+// describes (every open holds a lock byte). Called under the exclusive namespace lock, so
+// no open begins meanwhile. False, with the last error set, when it cannot be told.
+bool HeldByAnyHandle(const emu::DevicePath& path, const struct stat& st, bool* held) {
+    int fd = openat(path.Folder(), path.Name().c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        emu::SetLastErrorFromErrno(errno == ELOOP ? EACCES : errno);
+        return false;
+    }
+    struct stat opened;
+    bool known = fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
+                 opened.st_dev == st.st_dev && emu::ShareLock::HeldByAnyOpen(fd, held);
+    close(fd);
+    if (!known) SetLastError(ERROR_ACCESS_DENIED);
+    return known;
 }
 
 emu::IoObject* IoOf(HANDLE handle) {
@@ -133,7 +152,17 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    // An open file may move; an existing new name is kept, checked in the same step.
+    // An open file stays where it is (the phone has no share mode that lets it move),
+    // unless the device allows it. No open begins meanwhile: the namespace lock is ours.
+    if (S_ISREG(st.st_mode) && !emu::OpenFilesMayMove()) {
+        bool held = true;
+        if (!HeldByAnyHandle(*from, st, &held)) return FALSE;
+        if (held) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    // An existing new name is kept, checked in the same step.
     if (renameat2(from->Folder(), from->Name().c_str(), to->Folder(), to->Name().c_str(),
                   RENAME_NOREPLACE) != 0) {
         int err = errno;
@@ -157,20 +186,10 @@ BOOL DeleteFileW(LPCWSTR fileName) {
         return FALSE;
     }
     if (S_ISREG(st.st_mode)) {
-        // Refused while any handle, in any process, holds the file. No open can begin
-        // meanwhile: opens take the namespace lock that this delete holds exclusively.
-        int fd = openat(path->Folder(), path->Name().c_str(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            emu::SetLastErrorFromErrno(errno == ELOOP ? EACCES : errno);
-            return FALSE;
-        }
-        struct stat opened;
+        // Refused while any handle, in any process, holds the file.
         bool held = true;
-        bool known = fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
-                     opened.st_dev == st.st_dev && emu::ShareLock::HeldByAnyOpen(fd, &held);
-        close(fd);
-        if (!known || held) {
+        if (!HeldByAnyHandle(*path, st, &held)) return FALSE;
+        if (held) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }

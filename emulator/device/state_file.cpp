@@ -31,9 +31,10 @@ bool WriteStateFile(const std::string& relative, const std::string& text) {
 }
 
 std::optional<std::string> ReadStateFile(const std::string& relative) {
-    std::optional<std::string> dir = EmulatorStateDir();
-    if (!dir) return std::nullopt;
-    int fd = open((*dir + "/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
+    // A read makes nothing: a missing state folder holds no setting.
+    std::optional<std::string> root = DeviceRoot();
+    if (!root) return std::nullopt;
+    int fd = open((*root + "/.emulator/" + relative).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string text;
     char buf[4096];

@@ -34,7 +34,7 @@ void Automation::Start(const ScriptCommand& command, uint64_t now) {
     m_until = now;
     m_wakeAt = now;
     m_settling = true;
-    m_settleSince = now;
+    m_holder.reset();
 }
 
 void Automation::Begin(uint64_t now) {
@@ -145,15 +145,28 @@ bool Automation::Step(uint64_t now) {
     if (!m_busy) return false;
     if (m_settling && !m_done) {
         std::string why;
-        if (m_server.Settled(&why)) {
+        uint32_t holder = 0;
+        if (m_server.Settled(&why, &holder)) {
             m_settling = false;
+            m_holder.reset();
             Begin(now);
-        } else if (now - m_settleSince >= kSettleLimitMs) {
-            Finish(false, why + " (for " + std::to_string(kSettleLimitMs / 1000) + " s)");
         } else {
-            // Every change of an app's state arrives on its socket and wakes the loop.
-            m_wakeAt = m_settleSince + kSettleLimitMs;
-            return false;
+            // The app that holds the command up is waited for while it works; another app
+            // holding it next gets a watch of its own.
+            if (!m_holder || uint32_t(m_holder->Pid()) != holder)
+                m_holder.emplace(pid_t(holder), kSettleQuietMs, now);
+            const ProcessWatch::State state = m_holder->Check(now);
+            // An app that has ended goes from the screen once its connection closes.
+            const bool waiting = state == ProcessWatch::State::Working ||
+                                 (state == ProcessWatch::State::Ended && !m_holder->QuietSpellPassed(now));
+            if (waiting) {
+                // Every change of an app's state arrives on its socket and wakes the loop;
+                // its work is looked at in between.
+                m_wakeAt = now + ProcessWatch::kSampleMs;
+                return false;
+            }
+            Finish(false, why + ": " + m_holder->Why(now));
+            m_holder.reset();
         }
     }
     if (!m_done) {

@@ -2,14 +2,19 @@
 // blocking the server's loop: a command is started, then stepped from the loop until it
 // has finished. A command begins only once the apps have settled (ScreenServer::Settled):
 // every app has handled what the commands before it sent, so each command sees what they
-// did. An app that stays unsettled for kSettleLimitMs fails the command, named. Gestures are sent as timed touch events, so that the apps' toolkit sees
-// real taps, double-taps (two taps 150 ms apart), holds and drags.
+// did. The app that holds a command up is waited for while it works: one that uses no
+// processor time for kSettleQuietMs (stretched by emu::TimeScale()) while unsettled fails
+// the command, named with what it was doing. Gestures are sent as timed touch events, so
+// that the apps' toolkit sees real taps, double-taps (two taps 150 ms apart), holds and
+// drags.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "emulator/screen/protocol/process_watch.h"
 #include "emulator/screen/protocol/protocol.h"
 #include "emulator/screen/script_command.h"
 
@@ -29,7 +34,7 @@ public:
 
 class Automation {
 public:
-    static constexpr uint64_t kSettleLimitMs = 10000;
+    static constexpr uint64_t kSettleQuietMs = 10000;
 
     Automation(ScreenServer& server, AutomationHost& host) : m_server(server), m_host(host) {}
 
@@ -59,7 +64,7 @@ private:
     ScriptCommand m_cmd;
     bool m_busy = false;
     bool m_settling = false;  // waiting for the apps before the command begins
-    uint64_t m_settleSince = 0;
+    std::optional<ProcessWatch> m_holder;  // the app that holds the command up
     bool m_done = false;
     bool m_ok = true;
     std::string m_message;

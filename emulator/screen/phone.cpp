@@ -20,6 +20,7 @@
 #include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/exec_wrapper.h"
+#include "emulator/device/time_scale.h"
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/headless_backend.h"
 #if LUMENFRAME_SDL
@@ -53,8 +54,10 @@ uint64_t NowMs() {
     return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }
 
+// How long a script waits for the home screen's first frame, and how long the apps are
+// given to end once asked, as a phone's shutdown gives them: both in the phone's own time,
+// stretched where its programs run emulated.
 constexpr uint64_t kFirstFrameTimeoutMs = 60000;
-// How long the apps are given to end once asked, as a phone's shutdown gives them.
 constexpr uint64_t kQuitGraceMs = 5000;
 
 // The next change of the status bar's clock (the start of the next minute, wall time).
@@ -215,7 +218,7 @@ void Phone::StopApps() {
         asked.push_back(p);
         kill(p, SIGTERM);
     }
-    uint64_t deadline = NowMs() + kQuitGraceMs;
+    uint64_t deadline = NowMs() + ScaledMs(kQuitGraceMs);
     std::vector<pollfd> fds;
     for (;;) {
         bool all = std::all_of(watch.begin(), watch.end(), Ended);
@@ -229,8 +232,9 @@ void Phone::StopApps() {
     }
     for (size_t i = 0; i < watch.size(); ++i) {
         if (!Ended(watch[i])) {
-            std::fprintf(stderr, "lumenframe-phone: pid %d did not end when asked; ending it\n",
-                         int(asked[i]));
+            std::fprintf(stderr, "lumenframe-phone: pid %d did not end when asked (within %llu s); "
+                         "ending it\n", int(asked[i]),
+                         static_cast<unsigned long long>(ScaledMs(kQuitGraceMs) / 1000));
             kill(asked[i], SIGKILL);
         }
         close(watch[i]);
@@ -365,7 +369,7 @@ void Phone::Loop() {
             timeout = timeout < 0 ? ms : std::min(timeout, ms);
         };
         if (m_automation->Busy()) due(m_automation->WakeAt());
-        if (m_opt.script && !m_scriptStarted) due(m_startMs + kFirstFrameTimeoutMs);
+        if (m_opt.script && !m_scriptStarted) due(m_startMs + ScaledMs(kFirstFrameTimeoutMs));
         if (m_opt.seconds > 0) due(m_startMs + uint64_t(m_opt.seconds) * 1000);
         if (m_opt.shotEverySeconds > 0) due(m_lastShotMs + uint64_t(m_opt.shotEverySeconds) * 1000);
         if (!m_backend->IsHeadless()) due(clockDue);
@@ -398,9 +402,10 @@ void Phone::Loop() {
             bool shown = m_server.HasShownFrame(m_opt.app.empty() || m_app <= 0 ? 0 : uint32_t(m_app));
             if (shown || m_opt.app.empty()) {
                 m_scriptStarted = true;
-            } else if (now - m_startMs > kFirstFrameTimeoutMs) {
-                std::fprintf(stderr, "lumenframe-phone: the home screen showed nothing within %llu s\n",
-                             static_cast<unsigned long long>(kFirstFrameTimeoutMs / 1000));
+            } else if (now - m_startMs > ScaledMs(kFirstFrameTimeoutMs)) {
+                std::fprintf(stderr, "lumenframe-phone: the home screen (pid %d) showed nothing "
+                             "within %llu s\n", int(m_app),
+                             static_cast<unsigned long long>(ScaledMs(kFirstFrameTimeoutMs) / 1000));
                 m_exitCode = 1;
                 break;
             }

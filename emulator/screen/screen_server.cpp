@@ -369,9 +369,11 @@ void ScreenServer::OnAppState(Client& c, const screenproto::AppState& m) {
     }
 }
 
-bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy) const {
+bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy,
+                                 uint32_t* pid) const {
     auto say = [&](const std::string& why) {
         if (busy) *busy = AppName(c.pid) + " " + why;
+        if (pid) *pid = c.pid;
         return false;
     };
     if (c.unsynced) return say("has events not yet followed by a sync");
@@ -382,7 +384,7 @@ bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy) 
         // The app it waits for is on screen: that one must be settled too.
         for (const auto& [id, other] : m_clients)
             if (other.pid == c.waitPid && other.greeted && depth < 8)
-                return ClientSettled(other, depth + 1, busy);
+                return ClientSettled(other, depth + 1, busy, pid);
         return true;
     }
     if (!c.reported) return say("has not finished starting");
@@ -391,7 +393,7 @@ bool ScreenServer::ClientSettled(const Client& c, int depth, std::string* busy) 
     return true;
 }
 
-bool ScreenServer::Settled(std::string* busy) {
+bool ScreenServer::Settled(std::string* busy, uint32_t* pid) {
     for (auto& [id, c] : m_clients) {
         if (!c.greeted || !c.unsynced) continue;
         c.unsynced = false;
@@ -404,7 +406,7 @@ bool ScreenServer::Settled(std::string* busy) {
     for (const auto& w : m_stack.BackToFront()) withWindows.insert(w->client);
     for (const auto& [id, c] : m_clients) {
         if (!c.greeted || (!c.reported && !withWindows.count(id))) continue;
-        if (!ClientSettled(c, 0, busy)) return false;
+        if (!ClientSettled(c, 0, busy, pid)) return false;
     }
     return true;
 }

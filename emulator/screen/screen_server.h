@@ -86,8 +86,9 @@ public:
     // last one, then tells whether every app has handled all it was sent: idle with its
     // frames presented, or blocked where the platform prescribes with no input queued for
     // it (waiting for a started app that is itself settled, or sleeping). When not,
-    // *busy says which app is still at work and on what.
-    bool Settled(std::string* busy);
+    // *busy says which app is still at work and on what, and *pid (when given) names its
+    // process.
+    bool Settled(std::string* busy, uint32_t* pid = nullptr);
 
     // Automation lines sent on the socket; answer each with ReplyCommand.
     std::function<void(int client, uint32_t request, const std::string& line)> onCommand;
@@ -131,7 +132,7 @@ private:
     void BringForward(uint32_t window);
     Client* FindClient(int id);
     void OnAppState(Client& c, const screenproto::AppState& m);
-    bool ClientSettled(const Client& c, int depth, std::string* busy) const;
+    bool ClientSettled(const Client& c, int depth, std::string* busy, uint32_t* pid) const;
 
     ScreenSocket m_socket;
     int m_listen = -1;

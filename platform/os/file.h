@@ -69,8 +69,9 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
 BOOL FlushFileBuffers(HANDLE file);
 
 // Renames a file or folder. Fails with ERROR_ALREADY_EXISTS when the new name exists: there
-// is no replacing rename. A file that is open may be moved; its handles stay on it.
-// Non-zero on success.
+// is no replacing rename. A file that any handle (in any process) holds open may fail to
+// move, with ERROR_SHARING_VIOLATION: there is no share mode that allows it. Code must work
+// whether open files move or not; when one does, its handles stay on it. Non-zero on success.
 BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName);
 // Deletes a file. Fails with ERROR_ACCESS_DENIED while any handle (in any process) holds
 // it open, and for a folder. Non-zero on success.

@@ -369,8 +369,8 @@ TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
     PressPreview(&boxes, 0);
     TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"4");
     PressPreview(&boxes, 0);
-    // The library stayed loaded and its size query answered 1 x 1; the start reloaded 4 x 1
-    // and the hosted tile follows it.
+    // The library stayed loaded with its first load's 1 x 1; the new widget's size query,
+    // made before its start, reads the 4 x 1 just saved, and the window sizes the tile so.
     UiWidget* widget = m_wnd.PreviewWidget();
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->GetPosX(), 0);
@@ -383,6 +383,18 @@ TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
                                       m_area.top + 70},
                                      0xFF3366CC, "across the new tile"));
     Screenshot("config_second_preview");
+    PressPreview(&boxes, 0);
+    // A third, smaller and taller: both counts follow, and the old width is gone.
+    TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"2");
+    TypeIntoField(m_wnd, MAINWND_ID_CELLS_DOWN, u"3");
+    PressPreview(&boxes, 0);
+    widget = m_wnd.PreviewWidget();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->GetWidth(), 232);
+    EXPECT_EQ(widget->GetHeight(), 414);
+    EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + 300, m_area.top + 69,
+                                    m_screen.Pixel(m_area.left + 479, m_area.top + 450),
+                                    "beyond the third preview's tile"));
     PressPreview(&boxes, 0);
     EXPECT_TRUE(boxes.empty());
 }

@@ -45,9 +45,8 @@ TEST(ConfigProcess, ExitDuringThePreviewRemindsThenEndsTheWidget) {
     ASSERT_TRUE(phone.Connect());
     const std::filesystem::path root = phone.Root();
     const std::string program = (root / "widgets/photo/config.exe").string();
-    // The phone installs the program and the widget library when it starts.
-    for (int i = 0; i < 300 && !std::filesystem::exists(program); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The phone installs the program and the widget library when it starts, before its
+    // server answers.
     ASSERT_TRUE(std::filesystem::exists(program));
 
     Child config({program}, root.string(), phone.Out("config"));

@@ -2,6 +2,7 @@
 // a process of its own and reports the outcome.
 //   open PATH ACCESS SHARE DISP   exit code 0 when the open succeeded, else the last error
 //   hold PATH ACCESS SHARE DISP   open, print the last error, keep it until stdin closes
+//   move FROM TO                  exit code 0 when MoveFileW succeeded, else the last error
 //   mutex NAME                    create it owned, print the last error, hold until EOF
 //   lock 0|1                      set the shell's lock state
 //   waitfile PATH                 end once the device file PATH exists (20 s at most)
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "emulator/device/device_controls.h"
+#include "emulator/device/time_scale.h"
 #include "emulator/device/utf_text.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     if (cmd == "waitfile" && argc == 3) {
         std::u16string path = emu::ToUtf16(argv[2]);
-        for (int i = 0; i < 2000; ++i) {
+        for (uint64_t i = 0, rounds = emu::ScaledMs(20000) / 10; i < rounds; ++i) {
             if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
             usleep(10000);
         }
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         WaitForEof();
         return 0;
+    }
+    if (cmd == "move" && argc == 4) {
+        std::u16string from = emu::ToUtf16(argv[2]), to = emu::ToUtf16(argv[3]);
+        return MoveFileW(from.c_str(), to.c_str()) ? 0 : static_cast<int>(GetLastError());
     }
     if (cmd == "mutex" && argc == 3) {
         std::u16string name = emu::ToUtf16(argv[2]);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
 #include "platform/os/error.h"
@@ -252,43 +253,6 @@ TEST_F(FileTest, RefusedOpenLeavesTheFileUntouched) {
     CloseHandle(h);
 }
 
-// The saving sequence of the store on the phone's rules: claim the target without sharing,
-// write a file beside it, move the claimed target aside and the new file into its place
-// (moving open files is allowed), then let go and delete what was moved aside.
-TEST_F(FileTest, MoveAsideAndIntoPlaceWhileBothAreOpen) {
-    WriteHost(m_root.Host("widgets/photo/config.ini"), "old text");
-    HANDLE claim = Open(u"\\widgets\\photo\\config.ini", kRW, 0, OPEN_EXISTING);
-    ASSERT_NE(claim, INVALID_HANDLE_VALUE);
-    testenv::ProbeProcess early({"open", "\\widgets\\photo\\config.ini",
-                                 std::to_string(GENERIC_READ), std::to_string(FILE_SHARE_READ),
-                                 std::to_string(OPEN_EXISTING)});
-    EXPECT_EQ(early.Wait(), static_cast<int>(ERROR_SHARING_VIOLATION));
-
-    HANDLE temp = Open(u"\\widgets\\photo\\config.ini.tmp", GENERIC_WRITE, 0, CREATE_NEW);
-    ASSERT_NE(temp, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    ASSERT_TRUE(WriteFile(temp, "new text", 8, &done, nullptr));
-    ASSERT_TRUE(FlushFileBuffers(temp));
-    // No replacing rename: the new name must be free.
-    EXPECT_FALSE(MoveFileW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\CONFIG.ini"));
-    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini", u"\\widgets\\photo\\config.ini.old"));
-    ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini.tmp", u"\\widgets\\photo\\config.ini"));
-    // Both handles followed their files.
-    ASSERT_TRUE(WriteFile(temp, "!", 1, &done, nullptr));
-    char buf[32] = {};
-    ASSERT_TRUE(ReadFile(claim, buf, sizeof buf, &done, nullptr));
-    EXPECT_EQ(std::string(buf, done), "old text");
-    // Neither goes while it is open, here or elsewhere.
-    EXPECT_FALSE(DeleteFileW(u"\\widgets\\photo\\config.ini.old"));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    CloseHandle(temp);
-    CloseHandle(claim);
-    EXPECT_TRUE(DeleteFileW(u"\\widgets\\photo\\config.ini.old"));
-    EXPECT_EQ(ReadHost(m_root.Path() / "widgets/photo/config.ini"), "new text!");
-    EXPECT_EQ(GetFileAttributesW(u"\\widgets\\photo\\config.ini.tmp"), INVALID_FILE_ATTRIBUTES);
-}
-
 TEST_F(FileTest, MoveDeleteAttributesAndFolders) {
     EXPECT_TRUE(CreateDirectoryW(u"\\Disk", nullptr));
     EXPECT_FALSE(CreateDirectoryW(u"\\disk", nullptr));
@@ -340,13 +304,135 @@ TEST_F(FileTest, DescriptorsAreCloseOnExec) {
 
 namespace {
 
+// The two rules for moving a file that is open: by default it stays (32), as on Windows for
+// a file opened without FILE_SHARE_DELETE; with the device setting it moves, its handles
+// following it. Deleting an open file is refused (5) under either rule.
+class MoveRuleTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(emu::SetOpenFilesMayMove(GetParam()));
+        WriteHost(m_root.Host("widgets/photo/other.ini"), "other");
+    }
+    bool OpenFilesMove() const { return GetParam(); }
+    // Moves the open file (or does not), then checks where its text is.
+    void ExpectMoveOfOpenFile(bool moved, DWORD error) {
+        EXPECT_EQ(moved, OpenFilesMove());
+        if (!moved) {
+            EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+            EXPECT_EQ(ReadHost(m_root.Path() / kHost), "settings");
+            EXPECT_FALSE(std::filesystem::exists(m_root.Path() / kMovedHost));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(m_root.Path() / kHost));
+            EXPECT_EQ(ReadHost(m_root.Path() / kMovedHost), "settings");
+        }
+    }
+    static constexpr const char16_t* kFile = u"\\widgets\\photo\\config.ini";
+    static constexpr const char16_t* kMoved = u"\\widgets\\photo\\config.ini.old";
+    static constexpr const char* kHost = "widgets/photo/config.ini";
+    static constexpr const char* kMovedHost = "widgets/photo/config.ini.old";
+    testenv::TempDeviceRoot m_root;
+};
+
+TEST_P(MoveRuleTest, FileOpenInThisProcess) {
+    const DWORD holds[][2] = {{GENERIC_READ, FILE_SHARE_READ}, {kRW, 0}, {GENERIC_WRITE, kShareBoth}};
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(testing::Message() << std::hex << hold[0] << "/" << hold[1]);
+        std::filesystem::remove(m_root.Path() / kMovedHost);
+        WriteHost(m_root.Path() / kHost, "settings");
+        HANDLE h = Open(kFile, hold[0], hold[1], OPEN_EXISTING);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        // An open of another file in the folder stops nothing.
+        HANDLE other = Open(u"\\widgets\\photo\\other.ini", GENERIC_READ, 0, OPEN_EXISTING);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        SetLastError(0);
+        const bool moved = MoveFileW(kFile, kMoved) != 0;
+        ExpectMoveOfOpenFile(moved, GetLastError());
+        EXPECT_FALSE(DeleteFileW(moved ? kMoved : kFile));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        if (moved && (hold[0] & GENERIC_WRITE)) {
+            // The handle followed the file.
+            DWORD done = 0;
+            ASSERT_TRUE(WriteFile(h, "!", 1, &done, nullptr));
+            EXPECT_EQ(ReadHost(m_root.Path() / kMovedHost), "!ettings");
+        }
+        CloseHandle(h);
+        // Closed, the file moves and goes under either rule, the other file still open.
+        if (!moved) {
+            EXPECT_TRUE(MoveFileW(kFile, kMoved));
+        }
+        EXPECT_TRUE(DeleteFileW(kMoved));
+        CloseHandle(other);
+    }
+}
+
+TEST_P(MoveRuleTest, FileOpenInAnotherProcess) {
+    for (DWORD share : {DWORD{0}, FILE_SHARE_READ, kShareBoth}) {
+        SCOPED_TRACE(share);
+        std::filesystem::remove(m_root.Path() / kMovedHost);
+        WriteHost(m_root.Path() / kHost, "settings");
+        testenv::ProbeProcess holder({"hold", "\\widgets\\photo\\config.ini",
+                                      std::to_string(GENERIC_READ), std::to_string(share),
+                                      std::to_string(OPEN_EXISTING)});
+        ASSERT_EQ(holder.ReadLine(), "0");
+        SetLastError(0);
+        const bool moved = MoveFileW(kFile, kMoved) != 0;
+        ExpectMoveOfOpenFile(moved, GetLastError());
+        EXPECT_FALSE(DeleteFileW(moved ? kMoved : kFile));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        if (moved) {
+            ASSERT_TRUE(MoveFileW(kMoved, kFile));
+        }
+        holder.Kill();  // its handle goes with it: the file moves under either rule
+        EXPECT_TRUE(MoveFileW(kFile, kMoved));
+        EXPECT_TRUE(MoveFileW(kMoved, kFile));
+    }
+    // The other way round, and the setting seen by another process of the device.
+    HANDLE h = Open(kFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    testenv::ProbeProcess mover({"move", "\\widgets\\photo\\config.ini",
+                                 "\\widgets\\photo\\config.ini.old"});
+    const int code = mover.Wait();
+    ExpectMoveOfOpenFile(code == 0, static_cast<DWORD>(code));
+    CloseHandle(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRules, MoveRuleTest, ::testing::Bool(),
+                         testenv::MoveRuleName);
+
+// Only the word "allow" lets open files move; anything else is the stricter rule.
+TEST(MoveRuleSetting, AnythingButAllowKeepsOpenFilesInPlace) {
+    testenv::TempDeviceRoot root;
+    const std::filesystem::path setting = root.Path() / ".emulator/files/move-open-files";
+    EXPECT_FALSE(emu::OpenFilesMayMove());
+    const struct {
+        const char* text;
+        bool moves;
+    } cases[] = {{"allow\n", true}, {"allow", true}, {"yes\n", false}, {"", false},
+                 {"allow open files\n", false}, {"refuse\n", false}};
+    std::filesystem::create_directories(setting.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteHost(setting, c.text);
+        EXPECT_EQ(emu::OpenFilesMayMove(), c.moves);
+    }
+    ASSERT_TRUE(emu::SetOpenFilesMayMove(true));
+    EXPECT_TRUE(emu::OpenFilesMayMove());
+    ASSERT_TRUE(emu::SetOpenFilesMayMove(false));
+    EXPECT_FALSE(std::filesystem::exists(setting));
+    EXPECT_FALSE(emu::OpenFilesMayMove());
+}
+
+}  // namespace
+
+namespace {
+
 class FileRulesTest : public ::testing::Test {
 protected:
     testenv::TempDeviceRoot m_root;
 };
 
 // The phone's rules across processes: a file open in another process is not deleted (5),
-// however it shares, and no move replaces an existing name (183), open or not.
+// however it shares, and no move replaces an existing name (183).
 TEST_F(FileRulesTest, DeleteOfAFileOpenElsewhereAndMoveOntoANameAreRefused) {
     WriteHost(m_root.Host("widgets/photo/config.ini"), "settings");
     WriteHost(m_root.Host("widgets/photo/other.ini"), "other");
@@ -360,11 +446,6 @@ TEST_F(FileRulesTest, DeleteOfAFileOpenElsewhereAndMoveOntoANameAreRefused) {
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
         EXPECT_FALSE(MoveFileW(u"\\widgets\\photo\\other.ini", u"\\widgets\\photo\\CONFIG.INI"));
         EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-        // Moving the open file itself is allowed; it keeps its handle elsewhere.
-        ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\config.ini", u"\\widgets\\photo\\moved.ini"));
-        EXPECT_FALSE(DeleteFileW(u"\\widgets\\photo\\moved.ini"));
-        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-        ASSERT_TRUE(MoveFileW(u"\\widgets\\photo\\moved.ini", u"\\widgets\\photo\\config.ini"));
         holder.Kill();  // its handle goes with it
     }
     EXPECT_TRUE(DeleteFileW(u"\\widgets\\photo\\config.ini"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emulator/device/exec_wrapper.h"
+#include "emulator/device/time_scale.h"
 
 extern char** environ;
 
@@ -53,13 +54,14 @@ public:
 
     pid_t Pid() const { return m_pid; }
 
-    // One line of output, without its newline; empty after 20 s without one.
+    // One line of output, without its newline; what came of it after 20 s (stretched by
+    // the time scale) without more, or once the probe has ended.
     std::string ReadLine() {
         std::string line;
         char c;
         while (true) {
             pollfd p = {m_stdout, POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0) return line;
+            if (poll(&p, 1, int(emu::ScaledMs(20000))) <= 0) return line;
             if (read(m_stdout, &c, 1) != 1 || c == '\n') return line;
             line += c;
         }

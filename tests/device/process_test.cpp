@@ -63,7 +63,7 @@ TEST_F(ProcessTest, TimedWaitAndExitCodeWhileRunning) {
     ASSERT_TRUE(GetExitCodeProcess(process, &code));
     EXPECT_EQ(code, STILL_ACTIVE);
     std::ofstream(m_root.Path() / "go.txt") << "go";
-    EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process, DWORD(testenv::ScaledMs(60000))), WAIT_OBJECT_0);
     ASSERT_TRUE(GetExitCodeProcess(process, &code));
     EXPECT_EQ(code, 0u);
     CloseHandle(process);

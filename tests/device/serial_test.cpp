@@ -33,13 +33,13 @@ protected:
         ASSERT_TRUE(emu::SetSerialPortPath(u"COM9:", m_modem->SlavePath()));
     }
 
-    // What the modem end receives, waiting up to 10 s for `count` bytes.
+    // What the modem end receives, waiting up to 10 s (stretched) for `count` bytes.
     std::string ModemReceives(size_t count) {
         std::string got;
         char buf[256];
         while (got.size() < count) {
             pollfd p = {m_modem->MasterFd(), POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
+            if (poll(&p, 1, testenv::ScaledMs(10000)) <= 0) break;
             ssize_t n = read(m_modem->MasterFd(), buf, sizeof buf);
             if (n > 0) got.append(buf, static_cast<size_t>(n));
         }
@@ -93,7 +93,8 @@ TEST_F(SerialTest, ReadWithoutAnswerReturnsPromptly) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ReadFile(port, buf, sizeof buf, &done, nullptr));
     // Bounded, not a speed goal: a hang would be minutes, this allows a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(testenv::ScaledMs(5000)));
     EXPECT_EQ(done, 0u);
     CloseHandle(port);
 }
@@ -154,7 +155,8 @@ int64_t MsSince(Clock::time_point start) {
 template <class F>
 auto Bounded(F f) {
     auto result = std::async(std::launch::async, f);
-    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::milliseconds(testenv::ScaledMs(30000))) !=
+        std::future_status::ready) {
         ADD_FAILURE() << "a port call did not return";
         std::_Exit(1);
     }
@@ -296,7 +298,7 @@ TEST_F(SerialTest, WritesKeepTheirBound) {
         char buf[65536];
         while (got.size() < first + big.size()) {
             pollfd p = {m_modem->MasterFd(), POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) break;
+            if (poll(&p, 1, testenv::ScaledMs(10000)) <= 0) break;
             const ssize_t n = read(m_modem->MasterFd(), buf, sizeof buf);
             if (n > 0) got.append(buf, static_cast<size_t>(n));
         }

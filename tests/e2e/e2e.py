@@ -26,6 +26,20 @@ FIELD_LABEL = {"across": "宽度格数", "down": "高度格数", "border": "边�
 # the settings program.
 CORNER = "dbltap 40 40 in CPictureWidget\n"
 SEED = 7
+# Where the programs run emulated, every bound waited within stretches by this.
+TIME_SCALE = int(os.environ.get("LUMENFRAME_TEST_TIME_SCALE", "1") or "1")
+TIME_SCALE = TIME_SCALE if 1 < TIME_SCALE <= 100 else 1
+
+
+def stretch_bounds(script):
+    """The script with the bound of every waitfor stretched by the time scale."""
+    out = []
+    for line in script.split("\n"):
+        words = line.split(" ")
+        if words[0] == "waitfor" and len(words) > 2 and words[-1].isdigit():
+            words[-1] = str(int(words[-1]) * TIME_SCALE)
+        out.append(" ".join(words))
+    return "\n".join(out)
 
 
 class Failure(Exception):
@@ -86,7 +100,7 @@ class Phone:
         name = "run%d" % self.runs
         script_path = os.path.join(self.dir, name + ".lfs")
         with open(script_path, "w", encoding="utf-8") as f:
-            f.write(script)
+            f.write(stretch_bounds(script))
         env = dict(os.environ)
         env["LUMENFRAME_RANDOM_SEED"] = str(SEED)
         env.pop("DISPLAY", None)
@@ -96,7 +110,7 @@ class Phone:
         proc = subprocess.run([*wrapper, self.phone, "--device", self.root, "--headless", "--script", script_path,
                                *extra_args],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                              timeout=timeout * int(os.environ.get("LUMENFRAME_TEST_TIME_SCALE", "1")))
+                              timeout=timeout * TIME_SCALE)
         out = proc.stdout.decode("utf-8", "replace")
         if expect_ok and proc.returncode != 0:
             raise Failure("phone run %s failed (status %d):\n%s\n--- script ---\n%s" %
@@ -413,6 +427,42 @@ def scenario_second_preview(p):
           "(%s looks like %s)" % (inside, below))
 
 
+def scenario_cells_change(p):
+    """Cells changed in the settings program, preview, exit: the preview shows the new size;
+    the home screen's tile follows it where it fits, always within the screen and the grid."""
+    p.setup()
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=2, down=2)))
+    script = "dump home0.json\nshot home0.png\n"
+    script += CORNER + "waitfor 照片插件配置 20000\n"
+    script += clear_and_type("across", "4") + clear_and_type("down", "3")
+    script += "taptext 预览\nwaitfor 返回 20000\ndump preview.json\n"
+    script += "taptext 退出\nwaitfor 如果您改变了插件大小，请重新加载插件。 10000\ntaptext 确定\n"
+    script += "dump home1.json\nshot home1.png\nquit\n"
+    p.run(script)
+    before = widget_rect(p.dump("home0.json"))
+    check(before == [WIDGET_X, WIDGET_Y, 2 * CELL_W, 2 * CELL_H], "home tile before: %s" % before)
+    preview = widget_rect(p.dump("preview.json"), "CMainWnd")
+    check(preview == [0, WORK_TOP, 4 * CELL_W, 3 * CELL_H], "the preview's tile: %s" % preview)
+    after = widget_rect(p.dump("home1.json"))
+    check(after == [WIDGET_X, WIDGET_Y, 4 * CELL_W, 3 * CELL_H], "home tile after: %s" % after)
+    x, y, w, h = after
+    screen = (0, 0, 480, 720)
+    grid = (WIDGET_X, WIDGET_Y, WIDGET_X + 4 * CELL_W, WIDGET_Y + 5 * CELL_H)
+    for name, (left, top, right, bottom) in (("screen", screen), ("grid", grid)):
+        check(x >= left and y >= top and x + w <= right and y + h <= bottom,
+              "the home tile %s leaves the %s %s" % (after, name, (left, top, right, bottom)))
+    lines = ini_lines(p.read_settings())
+    for want in ("xGrid=4", "yGrid=3"):
+        check(want in lines, "settings lack %r: %s" % (want, lines))
+    # The widget shows where only the wallpaper showed before: beyond the old tile, inside
+    # the new one's margin.
+    grown = (WIDGET_X + 3 * CELL_W, WIDGET_Y + 2 * CELL_H + 20, WIDGET_X + 3 * CELL_W + 8,
+             WIDGET_Y + 2 * CELL_H + 28)
+    check(png_region(os.path.join(p.dir, "home0.png"), grown) !=
+          png_region(os.path.join(p.dir, "home1.png"), grown),
+          "the home screen's grown tile shows nothing new at %s" % (grown,))
+
+
 def _foreign_file_cycle(p, data, expect_kept):
     p.write_settings(data)
     backup = p.path("widgets", "photo", "config.ini.bak")
@@ -508,6 +558,7 @@ SCENARIOS = {
     "real_modem": scenario_real_modem,
     "blocking_port": scenario_blocking_port,
     "second_preview": scenario_second_preview,
+    "cells_change": scenario_cells_change,
     "no_waits": scenario_no_waits,
 }
 

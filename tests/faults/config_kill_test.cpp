@@ -1,8 +1,9 @@
 // The real settings program on a headless phone: a field changed, the preview tapped
 // (which saves the form), and the program killed with SIGKILL at a random moment around
-// that save. The file is always, byte for byte, the old settings or the new ones; a new
-// start of the program is never blocked by the killed one; and the phone drops the
-// killed program's windows.
+// that save, under both rules for moving an open file, while another process loads the
+// settings throughout. The file and every load are always the old settings or the new
+// ones, byte for byte; a new start of the program is never blocked by the killed one; and
+// the phone drops the killed program's windows.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,8 +13,11 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "emulator/device/device_controls.h"
 #include "tests/faults/fault_settings.h"
+#include "tests/faults/store_agent_process.h"
 #include "tests/screen/phone_harness.h"
 
 namespace {
@@ -21,14 +25,16 @@ namespace {
 using screentest::Child;
 using screentest::PhoneHarness;
 
-TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
+// The parameter: whether the device moves a file that is open.
+class ConfigProgramKill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
     PhoneHarness phone;  // no home screen: only the settings program on the screen
     ASSERT_TRUE(phone.Connect());
     const std::filesystem::path root = phone.Root();
+    ASSERT_TRUE(emu::SetOpenFilesMayMove(GetParam()));
     const std::string program = (root / "widgets/photo/config.exe").string();
-    // The phone installs the program when it starts.
-    for (int i = 0; i < 300 && !std::filesystem::exists(program); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The phone installs the program when it starts, before its server answers.
     ASSERT_TRUE(std::filesystem::exists(program));
 
     // Values the form accepts, so that the preview saves, and many pictures, so that the
@@ -57,8 +63,12 @@ TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
     double previewMs = 0;
     int saved = 0, midSave = 0;
     std::string before = bytes4;
+    // Loads throughout, from round 1 on: round 0's save must go through, and a save while
+    // a load holds the file fails.
+    std::unique_ptr<faults::LoaderAgent> loader;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
+        if (round == 1) loader = std::make_unique<faults::LoaderAgent>(root, bytes4, bytes7);
         std::filesystem::remove(root / "widgets/photo/config.ini.tmp");
         Child config({program}, root.string(), phone.Out("config" + std::to_string(round)));
         ASSERT_TRUE(phone.WaitFor("照片插件配置", 60000)) << config.Err();
@@ -85,7 +95,10 @@ TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
         EXPECT_EQ(config.Wait(30000), 128 + SIGKILL);
 
         midSave += std::filesystem::exists(root / "widgets/photo/config.ini.tmp");
-        const std::string now = screentest::ReadFile(file.string());
+        // Killed between the save's last two moves, the new file is whole under its own name.
+        const std::filesystem::path next = root / "widgets/photo/config.ini.new";
+        const std::string now = screentest::ReadFile(
+            (std::filesystem::exists(file) ? file : next).string());
         ASSERT_TRUE(now == bytes4 || now == bytes7)
             << "neither save: " << now.size() << " bytes, the saves have " << bytes4.size();
         if (round == 0) {
@@ -99,18 +112,29 @@ TEST(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
         EXPECT_TRUE(got.border == 4 || got.border == 7) << got.border;
 
         // The killed program's windows go with it.
-        bool gone = false;
-        for (int i = 0; i < 500 && !gone; ++i) {
-            std::optional<emu::JsonValue> dump = phone.Dump();
-            ASSERT_TRUE(dump.has_value());
-            gone = screentest::WindowClasses(*dump).empty();
-            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(gone) << "a window of the killed program is still on the screen";
+        std::vector<std::string> left;
+        const bool gone = testenv::WaitUntil(
+            [&] {
+                std::optional<emu::JsonValue> dump = phone.Dump();
+                left = dump ? screentest::WindowClasses(*dump) : std::vector<std::string>{"(no dump)"};
+                return left.empty();
+            },
+            10000, 20);
+        EXPECT_TRUE(gone) << "a window of the killed program is still on the screen after "
+                          << testenv::ScaledMs(10000) << " ms: " << testing::PrintToString(left);
     }
-    std::printf("settings program killed %d times within %.0f ms of tapping 预览: %d after its "
-                "save, %d inside it (its temporary file left behind), the rest before it\n",
-                kRounds, previewMs + 10, saved, midSave);
+    ASSERT_TRUE(loader && loader->Started());
+    const faults::LoaderAgent::Report report = loader->Stop();
+    ASSERT_TRUE(report.ok) << report.text;
+    EXPECT_EQ(report.bad, 0) << report.text;
+    std::printf("open files %s; settings program killed %d times within %.0f ms of tapping 预览: "
+                "%d after its save, %d inside it (its temporary file left behind), the rest "
+                "before it; loader: %s",
+                GetParam() ? "move" : "stay", kRounds, previewMs + 10, saved, midSave,
+                report.text.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothMoveRules, ConfigProgramKill, ::testing::Bool(),
+                         testenv::MoveRuleName);
 
 }  // namespace

@@ -3,16 +3,20 @@
 //
 //   faults_store_agent save FD   the settings program: saves the two records in turn for
 //                                ever through g_widgetConfig; one byte to FD once started
-//   faults_store_agent read      the loaders: in turn reloads g_widgetConfig (the widget)
+//   faults_store_agent read A B  the loaders: in turn reloads g_widgetConfig (the widget)
 //                                and constructs a fresh settings object (the settings
 //                                program's start) until SIGTERM, then prints
-//                                "reads R held H first F second S bad B" and the first bad load
+//                                "reads R held H first F second S bad B" and the first bad
+//                                load; A and B (host paths) hold the bytes of the two files
+//                                a load may find, whose settings count as first and second
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/faults/fault_settings.h"
@@ -45,11 +49,29 @@ int Save(int readyFd) {
     }
 }
 
-int Read() {
+// The settings that a load of a file holding `bytes` gives.
+faults::Snapshot SettingsOfBytes(const std::string& bytes) {
+    CWidgetConfig c;
+    std::u16string text((bytes.size() + 1) / 2 + 1, u'\0');
+    bytes.copy(reinterpret_cast<char*>(text.data()), bytes.size());
+    text[bytes.size() / 2] = 0;  // an odd last byte is not read
+    c.iniFile.ClearLines();
+    c.iniFile.ParseText(text.data(), static_cast<int>(bytes.size() / 2));
+    c.LoadSettings();
+    return faults::Take(c);
+}
+
+std::string ReadHostFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Read(const char* firstFile, const char* secondFile) {
     struct sigaction sa = {};
     sa.sa_handler = OnTerm;
     sigaction(SIGTERM, &sa, nullptr);
-    const faults::Snapshot first = faults::Record(false), second = faults::Record(true);
+    const faults::Snapshot first = SettingsOfBytes(ReadHostFile(firstFile));
+    const faults::Snapshot second = SettingsOfBytes(ReadHostFile(secondFile));
     const faults::Snapshot defaults = faults::Defaults();
     long reads = 0, held = 0, seenFirst = 0, seenSecond = 0, bad = 0;
     std::string firstBad;
@@ -86,7 +108,7 @@ int Read() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "save") == 0) return Save(std::atoi(argv[2]));
-    if (argc == 2 && std::strcmp(argv[1], "read") == 0) return Read();
-    std::fprintf(stderr, "usage: faults_store_agent save FD | read\n");
+    if (argc == 4 && std::strcmp(argv[1], "read") == 0) return Read(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: faults_store_agent save FD | read FIRST SECOND\n");
     return 2;
 }

@@ -31,12 +31,15 @@ TEST(HomeScreen, HostsTheWidgetInItsTileAtTheGridOrigin) {
     ASSERT_TRUE(phone.Connect());
     std::optional<emu::JsonValue> dump;
     const emu::JsonValue* rect = nullptr;
-    for (int i = 0; i < 3000 && !rect; ++i) {
-        dump = phone.Dump();
-        rect = dump ? FindWidget(*dump) : nullptr;
-        if (!rect) usleep(10000);
-    }
-    ASSERT_TRUE(rect) << phone.Phone().Err();
+    testenv::WaitUntil(
+        [&] {
+            dump = phone.Dump();
+            rect = dump ? FindWidget(*dump) : nullptr;
+            return rect != nullptr;
+        },
+        30000);
+    ASSERT_TRUE(rect) << "no widget on the home screen after " << testenv::ScaledMs(30000)
+                      << " ms: " << phone.Phone().Err();
     // The starting settings make a 3 x 3 tile; the grid starts at (8, 30) on the screen.
     std::vector<int> r;
     for (const auto& v : rect->Items()) r.push_back(int(v.Number()));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -74,25 +75,28 @@ public:
         }
     }
     pid_t Pid() const { return m_pid; }
-    // The exit status, or -1 when it has not ended within timeoutMs.
+    // The exit status, or -1 when it has not ended within timeoutMs (0: looks once).
     int Wait(int timeoutMs) {
+        if (m_pid <= 0) return m_status;
         uint64_t deadline = NowMs() + uint64_t(testenv::ScaledMs(timeoutMs));
         int st = 0;
-        while (NowMs() < deadline) {
+        for (;;) {
             pid_t r = waitpid(m_pid, &st, WNOHANG);
             if (r == m_pid) {
                 m_pid = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return m_status;
             }
+            if (NowMs() >= deadline) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return -1;
     }
     std::string Out() const { return ReadFile(m_out); }
     std::string Err() const { return ReadFile(m_err); }
 
 private:
     pid_t m_pid = -1;
+    int m_status = -1;  // once it has ended
     std::string m_out, m_err;
 };
 
@@ -128,25 +132,39 @@ public:
     Child& Phone() { return *m_phone; }
     std::string Out(const std::string& name) const { return (m_root.Path() / name).string(); }
 
-    // Connects the automation driver, waiting for the server to listen.
+    // Connects the automation driver, waiting for the server to listen while the phone
+    // runs (the hello's answer is waited for while the server works). On failure, says on
+    // stderr what it waited for.
     bool Connect(int timeoutMs = 30000) {
         uint64_t deadline = NowMs() + uint64_t(testenv::ScaledMs(timeoutMs));
+        std::string error;
         while (NowMs() < deadline) {
-            std::string error;
             m_driver = emu::ScreenClient::Connect(m_root.Path().string(), &error);
             if (m_driver) {
                 m_driver->SetEndOnLoss(false);
                 return true;
             }
+            const int status = m_phone->Wait(0);
+            if (status >= 0) {
+                std::fprintf(stderr, "the phone ended (status %d) before its screen server "
+                             "answered: %s\n", status, m_phone->Err().c_str());
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        std::fprintf(stderr, "no screen server answered on %s within %d ms: %s\n",
+                     m_root.Path().c_str(), testenv::ScaledMs(timeoutMs), error.c_str());
         return false;
     }
 
-    // Runs one automation command; the server's message goes to *message.
+    // Runs one automation command; the server's message goes to *message. A command that
+    // fails without its caller asking why says on stderr what it waited for.
     bool Command(const std::string& line, std::string* message = nullptr, int timeoutMs = 30000) {
         std::string m;
         bool ok = m_driver && m_driver->RunCommand(line, &m, testenv::ScaledMs(timeoutMs));
+        if (!ok && !message)
+            std::fprintf(stderr, "phone command '%s' failed: %s\n", line.c_str(),
+                         m_driver ? m.c_str() : "no connection to the phone");
         if (message) *message = m;
         return ok;
     }

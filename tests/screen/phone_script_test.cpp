@@ -175,7 +175,7 @@ TEST(PhoneSocket, RefusesAnotherProtocolVersion) {
     std::string got;
     char buf[4096];
     pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
+    while (poll(&p, 1, testenv::ScaledMs(20000)) > 0) {
         ssize_t n = recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         got.append(buf, size_t(n));
@@ -228,7 +228,7 @@ TEST(PhoneModem, LogsEveryByteAndAnswersEachLine) {
         std::string reply;
         char buf[64];
         pollfd p{fd, POLLIN, 0};
-        uint64_t deadline = screentest::NowMs() + 20000;
+        uint64_t deadline = screentest::NowMs() + uint64_t(testenv::ScaledMs(20000));
         while (reply.find("OK\r\n") == std::string::npos && screentest::NowMs() < deadline &&
                poll(&p, 1, 1000) >= 0) {
             ssize_t n = read(fd, buf, sizeof buf);
@@ -238,10 +238,12 @@ TEST(PhoneModem, LogsEveryByteAndAnswersEachLine) {
         close(fd);
     }
     std::string log;
-    for (int i = 0; i < 1000 && log.size() < sent.size(); ++i) {
-        log = ReadFile((phone.Root() / ".emulator/modem.log").string());
-        usleep(10000);
-    }
+    testenv::WaitUntil(
+        [&] {
+            log = ReadFile((phone.Root() / ".emulator/modem.log").string());
+            return log.size() >= sent.size();
+        },
+        10000);
     EXPECT_EQ(log, sent);
 }
 

@@ -57,7 +57,7 @@ public:
 
 private:
     bool Next(emu::WireMessage* m) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0, rounds = testenv::ScaledMs(10000) / 100; i < rounds; ++i) {
             if (m_channel->Next(m)) return true;
             if (!m_channel->WaitReadable(100)) continue;
             if (!m_channel->Receive() && !m_channel->Next(m)) return false;

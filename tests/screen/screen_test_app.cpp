@@ -8,8 +8,11 @@
 //     --modal        also open a window owned by the first (NAME-modal)
 //     --block        after the first frame, stop handling events (a blocked app, which says it
 //                    waits as a prescribed wait would)
+//     --busy MS      work the processor for MS milliseconds on every tap before showing it
+//                    (an app slow at its input, as on a slow phone)
 //     --raise CLASS  find the window of class CLASS and bring it to the foreground
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +77,17 @@ std::string Controls(const AppWindow& w) {
            "], \"enabled\": true}]";
 }
 
+// Keeps the processor busy for ms milliseconds of wall time.
+void Work(long ms) {
+    timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    volatile uint64_t sink = 0;
+    do {
+        for (int i = 0; i < 100000; ++i) sink = sink + uint64_t(i);
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    } while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < ms);
+}
+
 void Present(emu::ScreenClient& link, const AppWindow& w) {
     RECT all = {0, 0, w.pixels.Width(), w.pixels.Height()};
     link.Present(w.id, w.pixels, all, Controls(w));
@@ -103,6 +117,7 @@ int main(int argc, char** argv) {
     Name = argv[1];
     RECT rect = {0, 30, 480, 720};
     bool modal = false, block = false;
+    long busyMs = 0;
     std::string raise;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -113,6 +128,7 @@ int main(int argc, char** argv) {
         } else if (a == "--fields") Fields = true;
         else if (a == "--modal") modal = true;
         else if (a == "--block") block = true;
+        else if (a == "--busy" && i + 1 < argc) busyMs = std::atol(argv[++i]);
         else if (a == "--raise" && i + 1 < argc) raise = argv[++i];
     }
     std::string error;
@@ -151,6 +167,7 @@ int main(int argc, char** argv) {
                     ++Downs;
                     break;
                 case emu::ScreenEvent::Kind::TouchUp:
+                    if (busyMs > 0) Work(busyMs);
                     ++Taps;
                     LastX = e.x;
                     LastY = e.y;

@@ -1,5 +1,5 @@
 // Two apps on one phone screen, as real processes: touches, bring-forward with a modal
-// window, and the dump while an app is blocked.
+// window, and the dump while an app is blocked or slow at its input.
 #include <gtest/gtest.h>
 
 #include "tests/screen/phone_harness.h"
@@ -49,7 +49,7 @@ TEST(TwoApps, FrontAppGetsTheTouchesAndEndingItShowsWhatWasUnder) {
 
     // When the front app ends, the one under it is in front again and gets the touches.
     front.reset();
-    for (int i = 0; i < 500 && WindowClasses(*phone.Dump()).size() != 1; ++i) usleep(10000);
+    testenv::WaitUntil([&] { return WindowClasses(*phone.Dump()).size() == 1; }, 5000);
     EXPECT_EQ(WindowClasses(*phone.Dump()), (std::vector<std::string>{"Back"}));
     ASSERT_TRUE(phone.Command("tap 100 100"));
     ASSERT_TRUE(phone.WaitFor("taps=1"));
@@ -88,21 +88,38 @@ TEST(TwoApps, ABlockedAppIsIdleUntilInputIsQueuedForIt) {
     EXPECT_EQ(WindowClasses(*dump), (std::vector<std::string>{"Stuck"}));
     EXPECT_TRUE(Contains(TextsOf(*dump, "Stuck"), "taps=0"));
     // A tap it never handles holds up the next command, which fails naming the app and
-    // what it is doing, after the bound and not before.
+    // what it is doing, once the app has done no work for the quiet spell and not before.
     ASSERT_TRUE(phone.Command("tap 240 400"));
     std::string message;
     start = screentest::NowMs();
     EXPECT_FALSE(phone.Command("dump " + phone.Out("late.json"), &message));
     uint64_t took = screentest::NowMs() - start;
-    EXPECT_GE(took, 9500u);
-    EXPECT_LT(took, 20000u);
+    EXPECT_GE(took, uint64_t(testenv::ScaledMs(10000)) - 500);
+    EXPECT_LT(took, uint64_t(testenv::ScaledMs(20000)));
     EXPECT_NE(message.find("screen_test_app (pid "), std::string::npos) << message;
     EXPECT_NE(message.find("input queued while blocked on purpose"), std::string::npos) << message;
+    EXPECT_NE(message.find("used no processor time for"), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(phone.Out("late.json")));
     // Another app still finds the blocked app's window and brings it forward: the server
     // answers from its own state.
     auto raiser = phone.StartApp({"x", "--raise", "Stuck"}, "raiser");
     EXPECT_EQ(raiser->Wait(30000), 0) << raiser->Err();
+}
+
+// An app that works at its input longer than the quiet spell holds the next command up
+// for as long as it works, and the command then sees what it did: a slow phone is no
+// reason to fail.
+TEST(TwoApps, AnAppAtWorkOnItsInputIsWaitedFor) {
+    constexpr int kWorkMs = 12000;
+    PhoneHarness phone({SCREEN_TEST_APP, "Slow", "--busy", std::to_string(kWorkMs)});
+    ASSERT_TRUE(phone.Connect());
+    ASSERT_TRUE(phone.WaitFor("press Slow"));
+    ASSERT_TRUE(phone.Command("tap 240 400"));
+    const uint64_t start = screentest::NowMs();
+    auto dump = phone.Dump();
+    ASSERT_TRUE(dump);
+    EXPECT_GE(screentest::NowMs() - start, uint64_t(kWorkMs) - 1000);
+    EXPECT_TRUE(Contains(TextsOf(*dump, "Slow"), "taps=1"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 
 std::vector<std::string> g_log;
 bool g_failNextCreate = false;
+int g_across = 2, g_down = 1;  // what GetGridSize reports
 
 void Log(std::string line) { g_log.push_back(std::move(line)); }
 
@@ -48,8 +49,8 @@ public:
     }
     void GetGridSize(int* across, int* down) override {
         Log("gridsize");
-        *across = 2;
-        *down = 1;
+        *across = g_across;
+        *down = g_down;
     }
     int StartWidget() override {
         DWORD id = SW_GetFreeID();
@@ -83,3 +84,8 @@ EXPORT UiWidget* CreateWidgetInstance() {
 
 EXPORT std::vector<std::string>* TestWidgetLog() { return &g_log; }
 EXPORT void TestWidgetFailNextCreate() { g_failNextCreate = true; }
+// What every widget of the library reports as its grid size from now on (at first 2 x 1).
+EXPORT void TestWidgetSetGridSize(int across, int down) {
+    g_across = across;
+    g_down = down;
+}

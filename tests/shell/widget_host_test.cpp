@@ -147,6 +147,75 @@ TEST_F(WidgetHostTest, ErrorsAreClearResults) {
                                 "end unhosted", "destroy"}));
 }
 
+// A widget that reports another grid size gets it only where the new tile fits at its
+// place: within the grid and the host window, over no neighbour. Otherwise, and when
+// nothing changed, the tile is left alone.
+TEST_F(WidgetHostTest, TheTileFollowsANewGridSizeOnlyWhereItFits) {
+    emu::WidgetHostPiece piece(&m_wnd);
+    ASSERT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 138),
+              emu::WidgetHostPiece::Result::Started);
+    auto setGridSize = reinterpret_cast<void (*)(int, int)>(
+        GetProcAddressW(piece.Module(), u"TestWidgetSetGridSize"));
+    ASSERT_NE(setGridSize, nullptr);
+    // The library stays loaded for the other tests, which expect its first 2 x 1.
+    struct Restore {
+        void (*set)(int, int);
+        ~Restore() { set(2, 1); }
+    } restore{setGridSize};
+    // A 4 x 5 grid from (0, 0); a neighbour in the first row's third cell and one in the
+    // fourth row's first cell. The widget sits in row 1, column 0, at 2 x 1.
+    piece.SetGrid({0, 0, 464, 690}, {{232, 0, 348, 138}, {0, 414, 116, 552}});
+    struct Case {
+        const char* what;
+        int across, down;
+        bool follows;
+        RECT tile;  // what the tile is afterwards, in the window
+    };
+    const Case cases[] = {
+        {"the same size", 2, 1, false, {0, 138, 232, 276}},
+        {"wider, to the grid's edge", 4, 1, true, {0, 138, 464, 276}},
+        {"back to 2 x 1", 2, 1, true, {0, 138, 232, 276}},
+        {"down to the neighbour below", 2, 2, true, {0, 138, 232, 414}},
+        {"over the neighbour below", 1, 3, false, {0, 138, 232, 414}},
+        {"past the grid's bottom, beside the neighbour", 4, 4, false, {0, 138, 232, 414}},
+        {"a size out of range, held to 4 x 2", 9, 2, true, {0, 138, 464, 414}},
+        {"one cell", 1, 1, true, {0, 138, 116, 276}},
+    };
+    Take(piece);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setGridSize(c.across, c.down);
+        EXPECT_EQ(piece.FollowGridSize(), c.follows);
+        UiWidget* w = piece.Widget();
+        EXPECT_EQ(w->GetPosX(), c.tile.left);
+        EXPECT_EQ(w->GetPosY(), c.tile.top);
+        EXPECT_EQ(w->GetWidth(), c.tile.right - c.tile.left);
+        EXPECT_EQ(w->GetHeight(), c.tile.bottom - c.tile.top);
+        EXPECT_EQ(piece.CellsAcross(), (c.tile.right - c.tile.left) / 116);
+        EXPECT_EQ(piece.CellsDown(), (c.tile.bottom - c.tile.top) / 138);
+        const Log calls = Take(piece);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "gridsize"), 1);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& l) { return l.rfind("setpos", 0) == 0; }),
+                  c.follows ? 1 : 0);
+    }
+    // Without a grid the host window bounds it: 480 x 720 here.
+    emu::WidgetHostPiece free(&m_wnd);
+    ASSERT_EQ(free.Start(u"\\widgets\\test\\TestWidget.dll", 240, 540),
+              emu::WidgetHostPiece::Result::Started);  // 1 x 1, as set last
+    setGridSize(3, 1);
+    EXPECT_FALSE(free.FollowGridSize());  // 240 + 348 > 480
+    setGridSize(1, 2);
+    EXPECT_FALSE(free.FollowGridSize());  // 540 + 276 > 720
+    EXPECT_EQ(free.Widget()->GetWidth(), 116);
+    EXPECT_EQ(free.Widget()->GetHeight(), 138);
+    setGridSize(2, 1);
+    EXPECT_TRUE(free.FollowGridSize());   // 240 + 232 <= 480
+    EXPECT_EQ(free.Widget()->GetWidth(), 232);
+    free.Stop();
+    piece.Stop();
+}
+
 TEST(WidgetIdTest, IdsAreUniqueNonZeroAndRunOut) {
     std::vector<DWORD> ids;
     for (DWORD i = 0; i < emu::kWidgetIdCount; ++i) {

@@ -108,7 +108,16 @@ TEST_F(StoreProcessTest, ReaderGetsDefaultsWhileAnotherProcessHoldsTheFile) {
     EXPECT_TRUE(Take(after) == saved);
 }
 
-TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
+// Under both rules for moving an open file (the parameter: whether open files move).
+class StoreKillTest : public StoreProcessTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        StoreProcessTest::SetUp();
+        ASSERT_TRUE(testenv::UseMoveRule(GetParam()));
+    }
+};
+
+TEST_P(StoreKillTest, KilledSavesLeaveOldOrNewSettings) {
     const Snapshot first = Record(false);
     const Snapshot second = Record(true);
     const Snapshot defaults{2, 2, 0, 0, {kSample}, {u""}};
@@ -144,5 +153,8 @@ TEST_F(StoreProcessTest, KilledSavesLeaveOldOrNewSettings) {
         ASSERT_TRUE(got == first || got == second) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothMoveRules, StoreKillTest, testenv::MoveRules(),
+                         testenv::MoveRuleName);
 
 }  // namespace

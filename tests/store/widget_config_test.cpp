@@ -1,6 +1,7 @@
 // CWidgetConfig: loading the settings file and saving it, against real files.
 #include <gtest/gtest.h>
 
+#include "platform/os/file.h"
 #include "store/widget_config.h"
 #include "tests/store/store_test_util.h"
 
@@ -153,12 +154,18 @@ TEST_F(WidgetConfigTest, ExampleFileByteForByte) {
                             {u"123", u""}});
 }
 
-// A file not in the settings format reads as the defaults; the save that replaces it keeps
-// it, byte for byte, as config.ini.bak (replacing an older one), and no load takes that.
-TEST_F(WidgetConfigTest, UnreadableFileIsKeptAsBackupWhenReplaced) {
+// A file that a load cannot read all of reads as the defaults, or as its text up to where
+// the load stopped; the save that replaces it keeps it, byte for byte, as config.ini.bak
+// (replacing an older one), and no load takes that. A file read to its end is not kept.
+TEST_F(WidgetConfigTest, FileNotReadToItsEndIsKeptAsBackup) {
     const std::filesystem::path backup = m_host.string() + ".bak";
     std::string bigEndian = "\xFE\xFF";
     for (char c : std::string("[setting]\r\nxGrid=3")) bigEndian += std::string{'\0', c};
+    const std::u16string nul(1, u'\0');
+    // A hand-edited file of about 10 KB with one stray NUL at the start of its third line.
+    std::u16string edited = u"[setting]\r\nxGrid=3\r\n" + nul + u"; pictures\r\n[photo]\r\n";
+    for (int i = 0; edited.size() < 5000; ++i)
+        edited += u"path" + std::u16string(1, u'0' + i % 10) + u"=\\Disk\\photo\\a.jpg\r\n";
     const struct {
         const char* name;
         std::string bytes;
@@ -169,8 +176,16 @@ TEST_F(WidgetConfigTest, UnreadableFileIsKeptAsBackupWhenReplaced) {
         {"big-endian UTF-16", bigEndian, true},
         {"one byte", "x", true},
         {"over 1 MiB", Utf16Bytes(u"[setting]\r\nxGrid=3\r\n;") + std::string(1048576, ';'), true},
+        {"a NUL where a line begins, text after it", Utf16Bytes(edited), true},
+        {"a NUL right after the mark", Utf16Bytes(nul + u"[setting]\r\nxGrid=3"), true},
+        {"a NUL ending a line, then a NUL where the next begins",
+         Utf16Bytes(u"[setting]" + nul + nul + u"xGrid=3"), true},
+        {"a NUL, line breaks, then text", Utf16Bytes(u"[s]\r\n" + nul + u"\r\n\tk=1"), true},
         {"empty", "", false},
         {"the settings format", Utf16Bytes(u"[setting]\r\nxGrid=3"), false},
+        {"a NUL ending a line, text after it", Utf16Bytes(u"[setting]" + nul + u"xGrid=3"), false},
+        {"NUL units alone at the end", Utf16Bytes(u"[setting]\r\nxGrid=3\r\n" + nul + nul), false},
+        {"an odd last byte", Utf16Bytes(u"[setting]\r\nxGrid=3") + "x", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,12 +195,10 @@ TEST_F(WidgetConfigTest, UnreadableFileIsKeptAsBackupWhenReplaced) {
         CWidgetConfig config;
         SetExample(config);
         ASSERT_EQ(config.SaveSettings(), 1);
-        if (c.kept) {
-            EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
-            EXPECT_EQ(ReadBytes(backup), c.bytes);
-        } else {
-            EXPECT_EQ(ReadBytes(backup), "an older backup");
-        }
+        CWidgetConfig loaded;
+        ExpectSettings(loaded, {2, 2, 10, 15, {u"\\Disk\\photo\\a.jpg", u"\\Disk\\photo\\b.jpg"},
+                                {u"123", u""}});
+        EXPECT_EQ(ReadBytes(backup), c.kept ? c.bytes : "an older backup");
         EXPECT_FALSE(std::filesystem::exists(m_host.string() + ".old"));
     }
     // Only the backup is left: a load gives the defaults, never the backup.
@@ -196,73 +209,188 @@ TEST_F(WidgetConfigTest, UnreadableFileIsKeptAsBackupWhenReplaced) {
     EXPECT_TRUE(loaded.iniFile.lines.empty());
 }
 
-// What a killed save leaves, as the next load and the next save find it.
-TEST_F(WidgetConfigTest, SideFilesOfAKilledSave) {
-    const std::string oldFile = Utf16Bytes(u"[setting]\r\nxGrid=1");
-    const std::string newFile = Utf16Bytes(u"[setting]\r\nxGrid=4");
-    const std::filesystem::path previous = m_host.string() + ".old";
-    const std::filesystem::path temp = m_host.string() + ".tmp";
+// The save under both rules for a file that is open: it stays where it is (the device's
+// default), or it moves (the device setting).
+class SaveRuleTest : public WidgetConfigTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        WidgetConfigTest::SetUp();
+        ASSERT_TRUE(testenv::UseMoveRule(GetParam()));
+    }
+    bool OpenFilesMove() const { return GetParam(); }
+    std::filesystem::path Side(const char* suffix) const { return m_host.string() + suffix; }
+    // What an interrupted save may leave: "old" (xGrid=1), "new" (xGrid=4), "torn" (the new
+    // file cut short), "nul" (xGrid=1, then text after a NUL), or null for no file.
+    static std::string BytesOf(const char* which) {
+        const std::string what = which;
+        if (what == "old") return Utf16Bytes(u"[setting]\r\nxGrid=1");
+        if (what == "new") return Utf16Bytes(u"[setting]\r\nxGrid=4");
+        if (what == "torn") return Utf16Bytes(u"[setting]\r\nxGrid=4").substr(0, 7);
+        return Utf16Bytes(u"[setting]\r\nxGrid=1\r\n" + std::u16string(1, u'\0') + u"[photo]");
+    }
+    void Plant(const std::filesystem::path& file, const char* which) {
+        std::filesystem::remove(file);
+        if (which) WriteBytes(file, BytesOf(which));
+    }
+};
+
+// What an interrupted or failed save leaves, as the next load and the next save find it:
+// a load reads the file, or the new file only while the file is missing; the save settles
+// the rest and leaves nothing beside the file.
+TEST_P(SaveRuleTest, SideFilesLeftByAnInterruptedSave) {
     const struct {
         const char* name;
-        const char* file;      // null: missing
-        const char* previous;  // null: missing
-        const char* temp;      // null: missing
-        int loadedAcross;      // what a load gives
+        const char *file, *next, *old, *temp;  // see BytesOf
+        int loadedAcross;                      // what a load gives: 1 old, 4 new, 2 defaults
+        const char* backup;                    // what the save keeps as config.ini.bak
     } cases[] = {
-        {"killed while writing the temporary", "old", nullptr, "torn", 1},
-        {"killed between the two moves", nullptr, "old", "new", 1},
-        {"killed before removing the previous file", "new", "old", nullptr, 4},
-        {"only a torn temporary", nullptr, nullptr, "torn", 2},
+        {"killed while writing the temporary", "old", nullptr, nullptr, "torn", 1, nullptr},
+        {"killed once the new file was whole: a stale .new", "old", "new", nullptr, nullptr, 1,
+         nullptr},
+        {"a stale .new and a torn temporary", "old", "new", nullptr, "torn", 1, nullptr},
+        {"killed between the last two moves", nullptr, "new", "old", nullptr, 4, nullptr},
+        {"killed between them, nothing aside", nullptr, "new", nullptr, nullptr, 4, nullptr},
+        {"killed before removing the old file: a stale .old", "new", nullptr, "old", nullptr, 4,
+         nullptr},
+        {"a stale .old after config.ini was removed", nullptr, nullptr, "old", nullptr, 2, nullptr},
+        {"a stale .old not read to its end", nullptr, nullptr, "nul", nullptr, 2, "nul"},
+        {"killed before keeping the old file", "new", nullptr, "nul", nullptr, 4, "nul"},
+        {"only a torn temporary", nullptr, nullptr, nullptr, "torn", 2, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& f : {m_host, previous, temp}) std::filesystem::remove(f);
-        auto bytesOf = [&](const char* which) {
-            return std::string(which) == "old" ? oldFile
-                   : std::string(which) == "new" ? newFile
-                                                 : newFile.substr(0, 7);
-        };
-        if (c.file) WriteBytes(m_host, bytesOf(c.file));
-        if (c.previous) WriteBytes(previous, bytesOf(c.previous));
-        if (c.temp) WriteBytes(temp, bytesOf(c.temp));
+        Plant(m_host, c.file);
+        Plant(Side(".new"), c.next);
+        Plant(Side(".old"), c.old);
+        Plant(Side(".tmp"), c.temp);
+        Plant(Side(".bak"), nullptr);
         CWidgetConfig loaded;
         EXPECT_EQ(loaded.cellsAcross, c.loadedAcross);
         // Loads never write.
         EXPECT_EQ(std::filesystem::exists(m_host), c.file != nullptr);
-        EXPECT_EQ(std::filesystem::exists(previous), c.previous != nullptr);
+        EXPECT_EQ(std::filesystem::exists(Side(".new")), c.next != nullptr);
+        EXPECT_EQ(std::filesystem::exists(Side(".old")), c.old != nullptr);
         loaded.cellsDown = 3;
         ASSERT_EQ(loaded.SaveSettings(), 1);
         CWidgetConfig after;
         EXPECT_EQ(after.cellsAcross, c.loadedAcross);
         EXPECT_EQ(after.cellsDown, 3);
-        EXPECT_FALSE(std::filesystem::exists(previous));
-        EXPECT_FALSE(std::filesystem::exists(temp));
+        for (const char* side : {".new", ".old", ".tmp"})
+            EXPECT_FALSE(std::filesystem::exists(Side(side))) << side;
+        EXPECT_EQ(std::filesystem::exists(Side(".bak")), c.backup != nullptr);
+        if (c.backup) {
+            EXPECT_EQ(ReadBytes(Side(".bak")), BytesOf(c.backup));
+        }
     }
 }
 
-// A temporary planted as a link out of the root (or to the file itself) is removed, never
-// written through, and the file never becomes a link.
-TEST_F(WidgetConfigTest, PlantedTemporaryLinkIsReplaced) {
+// A save that fails on its own still finishes the save that was killed between its last
+// two moves: the new file takes its name, nothing else changes.
+TEST_P(SaveRuleTest, AFailedSaveStillFinishesTheInterruptedOne) {
+    Plant(m_host, nullptr);
+    Plant(Side(".new"), "new");
+    Plant(Side(".old"), "old");
+    std::filesystem::create_directory(Side(".tmp"));  // the temporary cannot be made
+    CWidgetConfig config;
+    EXPECT_EQ(config.cellsAcross, 4);
+    config.cellsDown = 3;
+    EXPECT_EQ(config.SaveSettings(), 0);
+    EXPECT_EQ(ReadBytes(m_host), BytesOf("new"));
+    EXPECT_FALSE(std::filesystem::exists(Side(".new")));
+    EXPECT_FALSE(std::filesystem::exists(Side(".old")));
+    std::filesystem::remove(Side(".tmp"));
+    EXPECT_EQ(config.SaveSettings(), 1);
+    CWidgetConfig after;
+    EXPECT_EQ(after.cellsAcross, 4);
+    EXPECT_EQ(after.cellsDown, 3);
+}
+
+// A load holding a side file open while a save wants to move or remove it: the save fails
+// and changes nothing but what the rules let it; once the load has let go, the next save
+// settles everything. The new file of a save killed between its moves takes its name only
+// where open files move (the load then holds the file, so the save's claim fails); an old
+// file held open, as a load of an older version might, is not removed under either rule.
+TEST_P(SaveRuleTest, SideFileHeldByALoad) {
+    const struct {
+        const char* name;
+        const char *file, *next, *old;
+        const char* held;
+        const char* fileAfter[2];  // what the file holds after the failed save: open files
+                                   // stay, open files move
+    } cases[] = {
+        {"the new file of a save killed between its moves", nullptr, "new", "old", ".new",
+         {nullptr, "new"}},
+        {"the old file of a save killed before removing it", "new", nullptr, "old", ".old",
+         {"new", "new"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plant(m_host, c.file);
+        Plant(Side(".new"), c.next);
+        Plant(Side(".old"), c.old);
+        const std::string heldName(c.held);
+        const std::u16string held = kConfigPath + std::u16string(heldName.begin(), heldName.end());
+        HANDLE reader = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        CWidgetConfig config;
+        EXPECT_EQ(config.cellsAcross, 4);
+        config.cellsDown = 3;
+        EXPECT_EQ(config.SaveSettings(), 0);
+        const char* fileAfter = c.fileAfter[OpenFilesMove()];
+        EXPECT_EQ(std::filesystem::exists(m_host), fileAfter != nullptr);
+        if (fileAfter) {
+            EXPECT_EQ(ReadBytes(m_host), BytesOf(fileAfter));
+        }
+        const bool heldMoved = heldName == ".new" && OpenFilesMove();
+        EXPECT_EQ(std::filesystem::exists(Side(c.held)), !heldMoved);
+        if (!heldMoved) {
+            EXPECT_EQ(ReadBytes(Side(c.held)), BytesOf(heldName == ".new" ? "new" : "old"));
+        }
+        EXPECT_FALSE(std::filesystem::exists(Side(".tmp")));
+        CWidgetConfig meanwhile;
+        EXPECT_EQ(meanwhile.cellsAcross, 4);
+        EXPECT_EQ(meanwhile.cellsDown, 2);
+        CloseHandle(reader);
+        EXPECT_EQ(config.SaveSettings(), 1);
+        CWidgetConfig after;
+        EXPECT_EQ(after.cellsAcross, 4);
+        EXPECT_EQ(after.cellsDown, 3);
+        for (const char* side : {".new", ".old", ".tmp"})
+            EXPECT_FALSE(std::filesystem::exists(Side(side))) << side;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMoveRules, SaveRuleTest, testenv::MoveRules(),
+                         testenv::MoveRuleName);
+
+// A side file planted as a link out of the root is removed as a name, never read or written
+// through, and the file never becomes a link.
+TEST_F(WidgetConfigTest, PlantedSideLinksAreRemoved) {
 #ifdef _WIN32
     GTEST_SKIP() << "the phone's file system has no links; refusing them is the emulator's rule";
 #endif
     testenv::TempDeviceRoot outside;
     const std::filesystem::path victim = outside.Path() / "victim.txt";
-    WriteBytes(victim, "outside");
-    const std::filesystem::path temp = m_host.string() + ".tmp";
-    for (const bool withFile : {false, true}) {
-        SCOPED_TRACE(withFile ? "over a file" : "no file yet");
-        std::filesystem::remove(m_host);
-        if (withFile) WriteText(u"[setting]\r\nxGrid=1");
-        std::filesystem::create_symlink(victim, temp);
-        m_root.Install();
-        CWidgetConfig config;
-        SetExample(config);
-        ASSERT_EQ(config.SaveSettings(), 1);
-        EXPECT_EQ(ReadBytes(victim), "outside");
-        EXPECT_FALSE(std::filesystem::is_symlink(m_host));
-        EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+    const std::string settings = Utf16Bytes(u"[setting]\r\nxGrid=3");
+    WriteBytes(victim, settings);  // would read as settings, were it followed
+    for (const char* suffix : {".tmp", ".new", ".old"}) {
+        for (const bool withFile : {false, true}) {
+            SCOPED_TRACE(testing::Message() << suffix << (withFile ? " beside a file" : " alone"));
+            const std::filesystem::path side = m_host.string() + suffix;
+            std::filesystem::remove(m_host);
+            if (withFile) WriteText(u"[setting]\r\nxGrid=1");
+            std::filesystem::create_symlink(victim, side);
+            m_root.Install();
+            CWidgetConfig config;
+            EXPECT_EQ(config.cellsAcross, withFile ? 1 : 2);
+            SetExample(config);
+            ASSERT_EQ(config.SaveSettings(), 1);
+            EXPECT_EQ(ReadBytes(victim), settings);
+            EXPECT_FALSE(std::filesystem::is_symlink(m_host));
+            EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(kExample));
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(side)));
+        }
     }
     // A settings file that is itself a link is neither read nor written through.
     std::filesystem::remove(m_host);
@@ -270,7 +398,7 @@ TEST_F(WidgetConfigTest, PlantedTemporaryLinkIsReplaced) {
     CWidgetConfig config;
     ExpectSettings(config, kDefaults);
     EXPECT_EQ(config.SaveSettings(), 0);
-    EXPECT_EQ(ReadBytes(victim), "outside");
+    EXPECT_EQ(ReadBytes(victim), settings);
 }
 
 TEST_F(WidgetConfigTest, SavingKeepsOtherLinesAndOrder) {

@@ -26,17 +26,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> DefinedDynamicSymbols(const std::string& file) {
+// The names of the symbols `nm` lists with `options` (each line: address, type, name).
+std::vector<std::string> DefinedSymbols(const std::string& file, const std::string& options) {
     std::vector<std::string> names;
-    const std::string cmd = "nm -D --defined-only '" + file + "' 2>/dev/null";
+    const std::string cmd = "nm " + options + " --defined-only '" + file + "' 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     if (!pipe) return names;
-    std::array<char, 512> line;
+    std::array<char, 4096> line;
     while (fgets(line.data(), line.size(), pipe.get())) {
         std::string s(line.data());
         while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        const size_t space = s.rfind(' ');
-        names.push_back(space == std::string::npos ? s : s.substr(space + 1));
+        const size_t type = s.find(' ');
+        const size_t name = type == std::string::npos ? type : s.find(' ', type + 1);
+        names.push_back(name == std::string::npos ? s : s.substr(name + 1));
     }
     return names;
 }
@@ -44,8 +46,26 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& file) {
 TEST(LumenframeLibrary, ExportsOnlyCreateWidgetInstance) {
     ASSERT_TRUE(fs::exists(LUMENFRAME_DLL)) << LUMENFRAME_DLL;
     EXPECT_EQ(fs::path(LUMENFRAME_DLL).filename(), "Lumenframe.dll");
-    EXPECT_EQ(DefinedDynamicSymbols(LUMENFRAME_DLL),
+    EXPECT_EQ(DefinedSymbols(LUMENFRAME_DLL, "-D"),
               std::vector<std::string>{"CreateWidgetInstance"});
+}
+
+// The widget only loads the settings: the library holds none of the editing and saving
+// code, not even unexported.
+TEST(LumenframeLibrary, HoldsNoEditingOrSavingCode) {
+    const std::vector<std::string> names = DefinedSymbols(LUMENFRAME_DLL, "-C");
+    auto holds = [&](const std::string& part) {
+        for (const std::string& name : names)
+            if (name.find(part) != std::string::npos) return true;
+        return false;
+    };
+    // The symbol table was read: the loads are there.
+    ASSERT_TRUE(holds("CIniFile::LoadFromFile(")) << names.size() << " symbols";
+    ASSERT_TRUE(holds("CWidgetConfig::LoadSettings("));
+    for (const char* part : {"SaveSettings", "CIniFile::Save", "SaveText", "CIniFile::Set",
+                             "CIniFile::InsertKey(", "CIniFile::AppendSection(",
+                             "CIniFile::NewKeyLine(", "CIniFile::WcsCopyEnd("})
+        EXPECT_FALSE(holds(part)) << part;
 }
 
 TEST(LumenframeLibrary, KeepsItsOwnSettingsObject) {
@@ -83,7 +103,8 @@ TEST(LumenframeLibrary, KeepsItsOwnSettingsObject) {
     EXPECT_EQ(g_widgetConfig.cellsAcross, 3);
     EXPECT_EQ(g_widgetConfig.cellsDown, 2);
 
-    // A reload of ours leaves the library's alone.
+    // Started, it answers the counts of its own start, whatever a reload of ours reads.
+    ASSERT_EQ(widget->StartWidget(), 1);
     mine.xGrid = 4;
     ASSERT_TRUE(widgettest::WriteSettings(root.Path(), mine));
     g_widgetConfig.Reload();
@@ -91,6 +112,7 @@ TEST(LumenframeLibrary, KeepsItsOwnSettingsObject) {
     widget->GetGridSize(&across, &down);
     EXPECT_EQ(across, 1);
     EXPECT_EQ(down, 4);
+    widget->EndWidget();
 
     // And the library's reload (at StartWidget) leaves ours alone.
     theirs.xGrid = 2;

@@ -212,6 +212,51 @@ TEST_F(PictureWidgetTest, FreshWidgetHoldsNothingAndReportsLoadedCells) {
     EXPECT_FALSE(Probe::HasCanvas(w));
 }
 
+// A host asks GetGridSize before it places the widget. Not started, the widget reads the
+// settings anew, so counts saved after the library's load (a second preview) are the ones
+// a host gets; started, it answers its start's counts without reading a file, whatever
+// the file or another widget's reload hold since. Its tile is never its own to resize.
+TEST_F(PictureWidgetTest, GridSizeIsTheFileUntilStartedThenTheStartsCounts) {
+    auto gridSize = [](CPictureWidget* w) {
+        int a = 0, d = 0;
+        w->GetGridSize(&a, &d);
+        return std::make_pair(a, d);
+    };
+    Settings s;
+    s.xGrid = 1;
+    s.yGrid = 1;
+    s.paths = {Picture("red", 40, 30, kRed)};
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+    g_widgetConfig.Reload();
+    s.xGrid = 4;
+    s.yGrid = 2;
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));  // saved after the load
+
+    CPictureWidget* w = Place();
+    EXPECT_EQ(gridSize(w), std::make_pair(4, 2));
+    EXPECT_EQ(w->GetWidth(), 464);
+    EXPECT_EQ(w->GetHeight(), 276);
+    ASSERT_EQ(w->StartWidget(), 1);
+
+    s.xGrid = 1;
+    s.yGrid = 3;
+    ASSERT_TRUE(WriteSettings(m_root.Path(), s));
+    EXPECT_EQ(gridSize(w), std::make_pair(4, 2));
+    g_widgetConfig.Reload();  // as another widget's start would
+    EXPECT_EQ(gridSize(w), std::make_pair(4, 2));
+
+    m_host.RemoveUiWin(w);
+    w->EndWidget();
+    EXPECT_EQ(gridSize(w), std::make_pair(1, 3));
+    m_host.AddUiWin(w);
+    ASSERT_EQ(w->StartWidget(), 1);
+    EXPECT_EQ(gridSize(w), std::make_pair(1, 3));
+    EXPECT_EQ(Probe::Width(*w), 96);
+    EXPECT_EQ(Probe::Height(*w), 394);
+    EXPECT_EQ(w->GetWidth(), 464);
+    EXPECT_EQ(w->GetHeight(), 276);
+}
+
 TEST_F(PictureWidgetTest, NoFreeIdStartsNothing) {
     Settings s;
     s.xGrid = 3;

@@ -59,13 +59,16 @@ TEST_F(ConfigCycleTest, CornerDoubleTapRunsTheProgramAndRestartsWithItsSettings)
     EXPECT_NE(w->GetID(), 0u);
     EXPECT_EQ(Probe::Index(*w), 0u);
     EXPECT_TRUE(Shows(w, kBlue));
-    // The tile follows the new cell counts in place, and shows the new picture across it.
+    // The tile is the host's: it keeps the size and place its host gave it (2 x 2), and
+    // shows the new picture from the area's top-left corner; a host that follows the new
+    // counts resizes it.
     EXPECT_EQ(w->GetPosX(), kTileX);
     EXPECT_EQ(w->GetPosY(), kTileY);
-    EXPECT_EQ(w->GetWidth(), 348);
-    EXPECT_EQ(w->GetHeight(), 138);
-    ExpectTile(w, [](int, int) { return kBlue; }, "new tile");
-    EXPECT_TRUE(ScreenAt(kTileX + 116, kTileY + 200, HostColour()));  // below: the old tile gone
+    EXPECT_EQ(w->GetWidth(), 232);
+    EXPECT_EQ(w->GetHeight(), 276);
+    EXPECT_TRUE(ScreenAt(kTileX + 10, kTileY + 10, kBlue));
+    EXPECT_TRUE(ScreenAt(kTileX + 221, kTileY + 127, kBlue));
+    EXPECT_TRUE(ScreenAt(kTileX + 240, kTileY + 60, HostColour()));  // beyond the tile: the host's
     EXPECT_FALSE(TimerArmed(w));  // one picture, no period
     m_screen.Advance(5000);
     EXPECT_TRUE(Shows(w, kBlue));
@@ -304,7 +307,8 @@ std::chrono::milliseconds DialOnItsOwn(const std::u16string& number) {
     const auto start = std::chrono::steady_clock::now();
     auto done = std::async(std::launch::async,
                            [number] { CPictureWidget::DialNumber(number, true); });
-    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (done.wait_for(std::chrono::milliseconds(testenv::ScaledMs(30000))) !=
+        std::future_status::ready) {
         ADD_FAILURE() << "DialNumber did not return";
         std::_Exit(1);
     }

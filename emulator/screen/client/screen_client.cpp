@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "emulator/device/blocking_wait.h"
 #include "emulator/device/device_root.h"
+#include "emulator/screen/protocol/process_watch.h"
 #include "emulator/screen/protocol/socket_address.h"
 #include "platform/toolkit/surface.h"
 
@@ -67,7 +69,8 @@ std::unique_ptr<ScreenClient> ScreenClient::Connect(const std::string& deviceRoo
     if (refused) *refused = false;
     bool untrusted = false;
     std::string why;
-    int fd = ScreenSocket::Connect(deviceRoot, &why, &untrusted);
+    pid_t server = 0;
+    int fd = ScreenSocket::Connect(deviceRoot, &why, &untrusted, &server);
     if (fd < 0) {
         if (untrusted) {
             std::fprintf(stderr, "lumenframe: %s\n", why.c_str());
@@ -76,7 +79,7 @@ std::unique_ptr<ScreenClient> ScreenClient::Connect(const std::string& deviceRoo
         if (error) *error = why;
         return nullptr;
     }
-    std::unique_ptr<ScreenClient> client(new ScreenClient(fd));
+    std::unique_ptr<ScreenClient> client(new ScreenClient(fd, server));
     if (client->m_epoll < 0) return nullptr;
     if (!client->Handshake(error)) {
         if (refused) *refused = true;
@@ -85,8 +88,9 @@ std::unique_ptr<ScreenClient> ScreenClient::Connect(const std::string& deviceRoo
     return client;
 }
 
-ScreenClient::ScreenClient(int fd)
-    : m_channel(std::make_unique<MessageChannel>(fd, MessageChannel::Mode::Blocking)) {
+ScreenClient::ScreenClient(int fd, pid_t server)
+    : m_channel(std::make_unique<MessageChannel>(fd, MessageChannel::Mode::Blocking)),
+      m_serverPid(server) {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_signal = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_epoll < 0 || m_signal < 0) {
@@ -108,28 +112,47 @@ ScreenClient::~ScreenClient() {
 bool ScreenClient::Handshake(std::string* error) {
     // A refusal may come before the hello is read, so a failed send still looks for it.
     m_channel->Send(screenproto::Encode(screenproto::Hello{screenproto::kVersion, uint32_t(getpid())}));
-    uint64_t deadline = MonotonicMs() + 10000;
+    // The server answers once its loop runs, which on a slow phone may come long after it
+    // listens (it prepares the device root in between): waited for while it works.
+    ProcessWatch server(m_serverPid, kServerQuietMs, MonotonicMs());
     WireMessage m;
-    while (MonotonicMs() < deadline) {
-        if (!m_channel->WaitReadable(int(deadline - MonotonicMs()))) break;
-        bool alive = m_channel->Receive();
-        if (!m_channel->Next(&m)) {
-            if (!alive) break;
-            continue;
+    std::string why;
+    for (;;) {
+        if (m_channel->WaitReadable(int(ProcessWatch::kSampleMs))) {
+            bool alive = m_channel->Receive();
+            if (m_channel->Next(&m)) {
+                screenproto::HelloReply reply;
+                if (m.kind != Kind::HelloReply || !screenproto::Decode(m.payload, &reply)) {
+                    why = "its first message was no hello reply";
+                    break;
+                }
+                if (reply.accepted) return true;
+                std::string message = reply.message;
+                if (message.empty())
+                    message = "the screen server (protocol " + std::to_string(reply.version) +
+                              ") refused this app (protocol " +
+                              std::to_string(screenproto::kVersion) + ")";
+                std::fprintf(stderr, "lumenframe: %s\n", message.c_str());
+                if (error) *error = message;
+                return false;
+            }
+            if (!alive) {
+                const uint64_t now = MonotonicMs();
+                why = server.Check(now) == ProcessWatch::State::Ended ? server.Why(now)
+                                                                      : "it closed the connection";
+                break;
+            }
         }
-        screenproto::HelloReply reply;
-        if (m.kind != Kind::HelloReply || !screenproto::Decode(m.payload, &reply)) break;
-        if (reply.accepted) return true;
-        std::string message = reply.message;
-        if (message.empty())
-            message = "the screen server (protocol " + std::to_string(reply.version) +
-                      ") refused this app (protocol " + std::to_string(screenproto::kVersion) + ")";
-        std::fprintf(stderr, "lumenframe: %s\n", message.c_str());
-        if (error) *error = message;
-        return false;
+        const uint64_t now = MonotonicMs();
+        if (server.Check(now) != ProcessWatch::State::Working) {
+            why = server.Why(now);
+            break;
+        }
     }
-    if (error) *error = "the screen server did not answer";
-    std::fprintf(stderr, "lumenframe: the screen server did not answer\n");
+    const std::string message = "the screen server " + server.Name() +
+                                " did not answer this app's hello: " + why;
+    if (error) *error = message;
+    std::fprintf(stderr, "lumenframe: %s\n", message.c_str());
     return false;
 }
 
@@ -206,7 +229,11 @@ bool ScreenClient::Request(const std::vector<uint8_t>& bytes, uint32_t id, int64
         ConnectionLost();
         return false;
     }
-    uint64_t deadline = MonotonicMs() + uint64_t(timeoutMs);
+    const uint64_t start = MonotonicMs();
+    // Without a bound of the caller's the server answers at once from its loop: waited
+    // for while it works.
+    std::optional<ProcessWatch> server;
+    if (timeoutMs < 0) server.emplace(m_serverPid, kServerQuietMs, start);
     for (;;) {
         Pump();
         auto it = m_replies.find(id);
@@ -216,9 +243,21 @@ bool ScreenClient::Request(const std::vector<uint8_t>& bytes, uint32_t id, int64
             m_replies.erase(it);
             return true;
         }
-        uint64_t now = MonotonicMs();
-        if (m_lost || now >= deadline) return false;
-        m_channel->WaitReadable(int(deadline - now));
+        if (m_lost) return false;
+        const uint64_t now = MonotonicMs();
+        if (server && server->Check(now) != ProcessWatch::State::Working) {
+            std::fprintf(stderr, "lumenframe: the screen server %s did not answer a request: %s\n",
+                         server->Name().c_str(), server->Why(now).c_str());
+            return false;
+        }
+        if (!server && now - start >= uint64_t(timeoutMs)) {
+            if (message)
+                *message = "the screen server gave no answer within " + std::to_string(timeoutMs) +
+                           " ms";
+            return false;
+        }
+        const uint64_t left = server ? ProcessWatch::kSampleMs : uint64_t(timeoutMs) - (now - start);
+        m_channel->WaitReadable(int(std::min<uint64_t>(left, ProcessWatch::kSampleMs)));
     }
 }
 
@@ -306,7 +345,7 @@ bool ScreenClient::RunCommand(const std::string& line, std::string* message, int
     uint32_t id = m_nextRequest++;
     int64_t value = 0;
     return Request(screenproto::Encode(screenproto::Command{id, line}), id, &value, message,
-                   timeoutMs) &&
+                   std::max(timeoutMs, 0)) &&
            value != 0;
 }
 

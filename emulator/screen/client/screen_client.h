@@ -8,6 +8,8 @@
 // listening server refuses, with status 1, rather than let it run on a screen of its own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -25,7 +27,8 @@ class ScreenClient : public ScreenLink {
 public:
     // Connects to the server of deviceRoot. Null when none listens, or when the server
     // refuses this client or does not answer (then *refused is set; the reason goes to
-    // *error, and to stderr).
+    // *error, and to stderr). The hello's answer is waited for while the server works
+    // (kServerQuietMs); one that ended or stopped working is named with what was awaited.
     static std::unique_ptr<ScreenClient> Connect(const std::string& deviceRoot,
                                                  std::string* error, bool* refused = nullptr);
     ~ScreenClient() override;
@@ -53,16 +56,23 @@ public:
     // the phone turn it off).
     void SetEndOnLoss(bool end) { m_endOnLoss = end; }
 
-    // Sends one automation command line and waits for its result (up to timeoutMs).
-    // True when it succeeded; *message holds the server's message.
+    // Sends one automation command line and waits for its result (up to timeoutMs: a
+    // command may wait on the apps, or for as long as it says). True when it succeeded;
+    // *message holds the server's message, or says that no answer came in time.
     bool RunCommand(const std::string& line, std::string* message, int timeoutMs);
 
+    // How long the server may do no work at all while an answer is due (stretched by
+    // emu::TimeScale()); a server that works is waited for however slow it is.
+    static constexpr uint64_t kServerQuietMs = 10000;
+
 private:
-    ScreenClient(int fd);
+    ScreenClient(int fd, pid_t server);
     bool Handshake(std::string* error);
-    // Sends a request and waits for its reply; false on a broken link or time-out.
+    // Sends a request and waits for its reply: within timeoutMs, or (-1) while the server
+    // lives and works. False on a broken link or when it gave up (the reason on stderr,
+    // or in *message for a bound of the caller's).
     bool Request(const std::vector<uint8_t>& bytes, uint32_t id, int64_t* value,
-                 std::string* message = nullptr, int timeoutMs = 15000);
+                 std::string* message = nullptr, int timeoutMs = -1);
     // Sends a message that has no reply.
     void Post(const std::vector<uint8_t>& bytes);
     // Reads what arrived and sorts it: events into the queue, replies into m_replies.
@@ -74,6 +84,7 @@ private:
 
     std::mutex m_mutex;
     std::unique_ptr<MessageChannel> m_channel;
+    pid_t m_serverPid = 0;  // from the socket's peer credentials
     int m_epoll = -1;
     int m_signal = -1;  // eventfd: readable while events are queued
     bool m_signalled = false;

@@ -121,8 +121,10 @@ void ScreenSocket::Close() {
     m_lock = m_dir = -1;
 }
 
-int ScreenSocket::Connect(const std::string& deviceRoot, std::string* error, bool* refused) {
+int ScreenSocket::Connect(const std::string& deviceRoot, std::string* error, bool* refused,
+                          pid_t* serverPid) {
     if (refused) *refused = false;
+    if (serverPid) *serverPid = 0;
     std::string why;
     int dir = OpenPrivateFolder(deviceRoot, false, &why);
     if (dir < 0) {
@@ -153,6 +155,7 @@ int ScreenSocket::Connect(const std::string& deviceRoot, std::string* error, boo
                      std::to_string(cred.uid) + "); not connecting";
         return -1;
     }
+    if (serverPid) *serverPid = cred.pid;
     return fd;
 }
 

@@ -7,6 +7,8 @@
 // so a socket left by a killed phone is replaced while a running phone is never taken over.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace emu {
@@ -24,8 +26,10 @@ public:
     // A connected, blocking socket to the server of deviceRoot, after checking the folder
     // is this user's own and the peer runs as this user. -1 with *error set otherwise;
     // *refused (when given) tells a server that answered but is not to be trusted from
-    // one that is not there.
-    static int Connect(const std::string& deviceRoot, std::string* error, bool* refused = nullptr);
+    // one that is not there. *serverPid (when given) gets the server's process, from the
+    // socket's peer credentials.
+    static int Connect(const std::string& deviceRoot, std::string* error, bool* refused = nullptr,
+                       pid_t* serverPid = nullptr);
 
     static constexpr const char* kFolder = ".emulator";
     static constexpr const char* kSocket = "screen.sock";

@@ -10,7 +10,7 @@ constexpr RECT kCard = {40, 240, 440, 400};
 
 }  // namespace
 
-CHomeWnd::CHomeWnd() : m_host(this) {}
+CHomeWnd::CHomeWnd(int column, int row) : m_column(column), m_row(row), m_host(this) {}
 
 // The widget goes first, while the window still exists to take its timer down.
 CHomeWnd::~CHomeWnd() { m_host.Stop(); }
@@ -18,8 +18,12 @@ CHomeWnd::~CHomeWnd() { m_host.Stop(); }
 BOOL CHomeWnd::OnInitDialog() {
     if (!CMzWndEx::OnInitDialog()) return FALSE;
     m_wallpaper = emu::Wallpaper::Paint(GetWidth(), GetHeight());
-    using R = emu::WidgetHostPiece::Result;
-    switch (m_host.Start(kWidgetPath, kGridLeft, kGridTop)) {
+    using W = emu::WidgetHostPiece;
+    m_host.SetGrid({kGridLeft, kGridTop, kGridLeft + kGridColumns * W::kCellWidth,
+                    kGridTop + kGridRows * W::kCellHeight});
+    using R = W::Result;
+    switch (m_host.Start(kWidgetPath, kGridLeft + m_column * W::kCellWidth,
+                         kGridTop + m_row * W::kCellHeight)) {
         case R::Started:
             break;
         case R::NotStarted:
@@ -47,6 +51,17 @@ void CHomeWnd::ShowProblem(const char16_t* text) {
     m_problemPath.SetText(kWidgetPath);
     m_problemPath.SetPos(kCard.left + 10, kCard.top + 85, kCard.right - kCard.left - 20, 50);
     AddUiWin(&m_problemPath);
+}
+
+// Any call into the widget may have restarted it with other cells; asking is cheap.
+void CHomeWnd::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
+    CMzWndEx::OnLButtonDblClk(fwKeys, xPos, yPos);
+    m_host.FollowGridSize();
+}
+
+void CHomeWnd::OnTimer(UINT_PTR nIDEvent) {
+    CMzWndEx::OnTimer(nIDEvent);
+    m_host.FollowGridSize();
 }
 
 void CHomeWnd::PaintWin(HDC hdc, RECT* prcWin, RECT* prcUpdate) {

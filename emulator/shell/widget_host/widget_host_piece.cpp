@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <string>
 
+#include "emulator/toolkit/rect_ops.h"
 #include "platform/os/library.h"
 #include "platform/toolkit/win_api.h"
 
 namespace emu {
+namespace {
+
+// A tile is one to four cells each way; anything else a widget reports is held there.
+void GridSize(UiWidget* widget, int* across, int* down) {
+    int a = 0, d = 0;
+    widget->GetGridSize(&a, &d);
+    *across = std::clamp(a, 1, 4);
+    *down = std::clamp(d, 1, 4);
+}
+
+}  // namespace
 
 WidgetHostPiece::WidgetHostPiece(CMzWndEx* host) : m_host(host) {}
 
@@ -32,15 +44,34 @@ WidgetHostPiece::Result WidgetHostPiece::Adopt(UiWidget* widget, int x, int y) {
         delete widget;
         return Result::Busy;
     }
-    int across = 0, down = 0;
-    widget->GetGridSize(&across, &down);
-    // A tile is one to four cells each way; anything else a widget reports is held there.
-    m_cellsAcross = std::clamp(across, 1, 4);
-    m_cellsDown = std::clamp(down, 1, 4);
+    GridSize(widget, &m_cellsAcross, &m_cellsDown);
     widget->SetPos(x, y, m_cellsAcross * kCellWidth, m_cellsDown * kCellHeight, 0);
     m_widget = widget;
     if (m_host) m_host->AddUiWin(widget);
     return widget->StartWidget() ? Result::Started : Result::NotStarted;
+}
+
+void WidgetHostPiece::SetGrid(const RECT& grid, std::vector<RECT> neighbours) {
+    m_hasGrid = true;
+    m_grid = grid;
+    m_neighbours = std::move(neighbours);
+}
+
+bool WidgetHostPiece::FollowGridSize() {
+    if (!m_widget) return false;
+    int across = 0, down = 0;
+    GridSize(m_widget, &across, &down);
+    if (across == m_cellsAcross && down == m_cellsDown) return false;
+    const int x = m_widget->GetPosX(), y = m_widget->GetPosY();
+    const RECT tile = {x, y, x + across * kCellWidth, y + down * kCellHeight};
+    if (m_host && !RectWithin(tile, {0, 0, m_host->GetWidth(), m_host->GetHeight()})) return false;
+    if (m_hasGrid && !RectWithin(tile, m_grid)) return false;
+    for (const RECT& other : m_neighbours)
+        if (!RectEmpty(RectIntersect(tile, other))) return false;
+    m_cellsAcross = across;
+    m_cellsDown = down;
+    m_widget->SetPos(x, y, tile.right - x, tile.bottom - y, 0);
+    return true;
 }
 
 void WidgetHostPiece::Stop() {

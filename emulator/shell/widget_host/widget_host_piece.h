@@ -9,6 +9,12 @@
 //   event of the window, double-taps and presses held for the hold time.
 //   Stop:  RemoveUiWin; EndWidget; delete through the virtual destructor.
 //
+// The tile is the host's: a widget never resizes it. A widget may report another size
+// after a call into it (its settings program changed the cells and it restarted itself);
+// FollowGridSize, called by the host after such a call, resizes the tile where the new
+// size fits at its place on the grid, and otherwise keeps it until the widget is added
+// again, as the phone's shell does.
+//
 // The widget stops its timer in EndWidget on GetParentWnd(), which the removal before it
 // has already cleared; Stop therefore also stops the window's timer with the widget's ID
 // itself, so that no timer of a widget outlives it.
@@ -16,6 +22,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/types.h"
@@ -48,6 +55,14 @@ public:
     // Ends and deletes the hosted widget; nothing when none is hosted.
     void Stop();
 
+    // The grid the tile keeps to, in the host window's coordinates, and the tiles of the
+    // other items on it. Without a grid, the tile keeps to the host window.
+    void SetGrid(const RECT& grid, std::vector<RECT> neighbours = {});
+    // Asks the widget for its grid size again and resizes the tile, in place, when that
+    // size differs and fits there: within the grid and the host window, over no
+    // neighbour. True when the tile changed. Cheap: a started widget reads no file.
+    bool FollowGridSize();
+
     UiWidget* Widget() const { return m_widget; }  // null when none is hosted
     HMODULE Module() const { return m_module; }     // the last library loaded
     int CellsAcross() const { return m_cellsAcross; }
@@ -62,6 +77,9 @@ private:
     HMODULE m_module = nullptr;
     int m_cellsAcross = 0;
     int m_cellsDown = 0;
+    bool m_hasGrid = false;
+    RECT m_grid = {0, 0, 0, 0};
+    std::vector<RECT> m_neighbours;
 };
 
 }  // namespace emu
