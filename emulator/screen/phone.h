@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emulator/screen/automation.h"
+#include "emulator/screen/device_links.h"
 #include "emulator/screen/display_backend.h"
 #include "emulator/screen/modem.h"
 #include "emulator/screen/phone_status.h"
@@ -54,6 +55,8 @@ private:
     std::string NewShotPath() const;
     void StartApp();
     void StopApps();
+    // Tells of links the phone ignores: on the terminal and in the strip.
+    void TellLinks(const std::vector<DeviceLink>& links);
 
     bool SetLocked(bool locked, std::string* error) override;
     bool SetGate(const std::string& state, std::string* error) override;
@@ -71,6 +74,7 @@ private:
     Screen m_screen;
     PhoneStatus m_status;
     Modem m_modem;
+    DeviceLinkWatch m_links;
     std::unique_ptr<DisplayBackend> m_backend;
     std::unique_ptr<Automation> m_automation;
     std::vector<SocketCommand> m_socketQueue;
