@@ -45,6 +45,8 @@ public:
     // given). Returns the exit status: the script's when there is one, else 0; 1 when the
     // phone could not start.
     int Run(PhoneOptions options);
+    // What the status strip shows (status_strip.h), window or not.
+    const PhoneStatus& Status() const { return m_status; }
 
 private:
     bool Start(std::string* error);

@@ -5,10 +5,15 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "emulator/device/utf_text.h"
+#include "emulator/device/device_controls.h"
 #include "emulator/screen/device_links.h"
+#include "emulator/screen/phone.h"
+#include "emulator/screen/status_strip.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -120,6 +125,34 @@ TEST_F(DeviceLinksTest, ALookStopsAtItsBoundAndSaysSo) {
     DeviceLinkWatch watch;
     watch.Start();
     EXPECT_TRUE(watch.Bounded());
+}
+
+// The phone headless: what its strip shows names the links and the gate it started with,
+// and a link made while it runs.
+TEST_F(DeviceLinksTest, ThePhonesStripNamesThemAndAGateLeftClosed) {
+    Link("Disk/photo/big/linked.jpg", outside.Path() / "a.jpg");
+    ASSERT_TRUE(emu::SetSwitchGateState(emu::SwitchGateState::Closed));
+    std::string error;
+    emu::PhoneOptions options;
+    options.deviceRoot = root.Path().string();
+    options.headless = true;
+    options.script = emu::Script::Parse("wait " + std::to_string(testenv::ScaledMs(1500)) + "\nquit\n",
+                                        root.Path().string(), "test", &error);
+    ASSERT_TRUE(options.script) << error;
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(testenv::ScaledMs(300)));
+        Link("Disk/photo/later.jpg", outside.Path() / "a.jpg");
+    });
+    emu::Phone phone;
+    EXPECT_EQ(phone.Run(std::move(options)), 0);
+    later.join();
+    EXPECT_EQ(phone.Status().links,
+              (std::vector<std::string>{"\\Disk\\photo\\big\\linked.jpg", "\\Disk\\photo\\later.jpg"}));
+    std::vector<std::string> strip;
+    for (const emu::StripLine& l : emu::StripLines(phone.Status())) strip.push_back(emu::ToUtf8Lossy(l.text));
+    for (const char* shown : {"Unlocked · gate closed", "Pictures stay until F2 opens it", "Links, which the phone ignores",
+                              "\\Disk\\photo\\big\\linked.jpg", "\\Disk\\photo\\later.jpg"})
+        EXPECT_NE(std::find(strip.begin(), strip.end(), shown), strip.end()) << shown;
 }
 
 }  // namespace
