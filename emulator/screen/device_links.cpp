@@ -1,6 +1,5 @@
 #include "emulator/screen/device_links.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/inotify.h>
@@ -13,6 +12,7 @@
 #include "emulator/device/ascii_case.h"
 #include "emulator/device/device_path.h"
 #include "emulator/device/device_root.h"
+#include "emulator/device/folder_entries.h"
 #include "emulator/device/utf_text.h"
 
 namespace emu {
@@ -95,24 +95,15 @@ void DeviceLinkWatch::LookAt(const std::u16string& tree, std::vector<DeviceLink>
 
 void DeviceLinkWatch::Walk(int dir, const std::u16string& path, int depth,
                            std::vector<DeviceLink>* found) {
-    int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* list = fdopendir(listFd);
-    if (!list) {
-        close(listFd);
-        return;
-    }
-    while (dirent* entry = readdir(list)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    ForEachEntry(dir, [&](const std::string& name) {
         if (m_budget == 0) {
             m_bounded = true;
-            break;
+            return false;
         }
         --m_budget;
         LookAtEntry(dir, path, name, depth, found);
-    }
-    closedir(list);
+        return true;
+    });
 }
 
 void DeviceLinkWatch::LookAtEntry(int dir, const std::u16string& path, const std::string& name,
