@@ -121,19 +121,19 @@ Surface AssetPainter::Background(int width, int height) {
 }
 
 Surface AssetPainter::Frame(int width, int height) {
+    // The widget stretches the frame over the fitted photo's rectangle, each way by its own
+    // factor, and shows a band of the border's width round the photo: at a small tile the
+    // stretched band can be narrower than the border, so what lies inside it shows too. The
+    // wood therefore runs on to the middle (a light mat there showed as thin light lines
+    // along two sides), and the mouldings sit in the outer part, which every band shows.
     Surface s(width, height);
     float band = float(std::min(width, height)) / 10.0f;
-    const Rgb wood = {122, 80, 46}, woodDark = {84, 52, 28}, gold = {206, 170, 96}, mat = {246, 241, 231};
+    const Rgb wood = {122, 80, 46}, woodDark = {84, 52, 28}, gold = {206, 170, 96};
     for (int y = 0; y < height; ++y) {
         uint32_t* row = s.Pixels() + size_t(y) * s.Stride();
         for (int x = 0; x < width; ++x) {
             int dx = std::min(x, width - 1 - x), dy = std::min(y, height - 1 - y);
-            float d = float(std::min(dx, dy));
-            if (d >= band) {
-                row[x] = Pack(Scale(mat, 1.0f - 0.02f * Rand01(x, y, 5)));
-                continue;
-            }
-            float t = d / band;
+            float t = float(std::min(dx, dy)) / band;
             bool horizontal = dy < dx;  // top or bottom side: the grain runs along x
             float along = horizontal ? float(x) : float(y), across = horizontal ? float(y) : float(x);
             float grain = Fbm(along * 0.02f, across * 0.35f, horizontal ? 21 : 23, 4);
@@ -141,10 +141,9 @@ Surface AssetPainter::Frame(int width, int height) {
             // Light from the top left: those sides are lit, the others in shade.
             bool lit = (horizontal && y < height / 2) || (!horizontal && x < width / 2);
             c = Scale(c, lit ? 1.12f : 0.86f);
-            if (t < 0.08f) c = Scale(c, 0.7f);                       // outer edge
-            else if (t < 0.2f) c = Scale(c, lit ? 1.15f : 0.95f);    // rounded moulding
-            if (t >= 0.78f && t < 0.9f) c = Scale(gold, lit ? 1.08f : 0.88f);  // gilt lip
-            else if (t >= 0.9f) c = Scale(woodDark, 0.8f);           // shadow into the mat
+            if (t < 0.08f) c = Scale(c, 0.7f);                                  // outer edge
+            else if (t < 0.2f) c = Scale(c, lit ? 1.15f : 0.95f);               // rounded moulding
+            else if (t < 0.3f) c = Scale(gold, lit ? 1.08f : 0.88f);            // gilt bead
             row[x] = Pack(c);
         }
     }

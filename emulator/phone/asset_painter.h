@@ -14,10 +14,11 @@ public:
     enum class Look { Lake, Sunset, Forest, Meadow, Night };
 
     // Raised whenever a painting changes, so that device roots get the new pictures.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     static Surface Background(int width, int height);
-    // A frame whose band is about a tenth of the shorter side; the middle is a light mat.
+    // A wooden frame whose mouldings take the outer third of a band about a tenth of the
+    // shorter side; the wood runs on to the middle, so any width of it shows frame.
     static Surface Frame(int width, int height);
     static Surface Landscape(int width, int height, Look look, uint32_t seed);
 };

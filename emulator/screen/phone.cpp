@@ -103,6 +103,12 @@ bool Phone::Start(std::string* error) {
     }
     chmod(state->c_str(), 0700);
     if (!m_server.Listen(m_opt.deviceRoot, error)) return false;
+    // Before the preparation, which a linked folder may stop.
+    TellLinks(m_links.Start());
+    if (m_links.Bounded())
+        std::fprintf(stderr, "lumenframe-phone: \\Disk\\photo or \\widgets\\photo holds more than a start looks "
+                             "through (%zu entries, %zu folders); links beyond go untold\n",
+                     DeviceLinkWatch::kMaxEntries, DeviceLinkWatch::kMaxFolders);
     if (m_opt.prepare && !m_opt.prepare(error)) return false;
     m_server.onCommand = [this](int client, uint32_t request, const std::string& line) {
         std::string why;
@@ -145,12 +151,21 @@ bool Phone::Start(std::string* error) {
         *error = "cannot publish the modem as COM9:";
         return false;
     }
-    // The phone starts unlocked; the gate keeps what it was set to.
+    // The phone starts unlocked; the gate keeps what it was set to, which an earlier run
+    // may have left closed: then no picture changes, so the start says so.
     SetShellLocked(false);
     switch (GetSwitchGateState()) {
         case SwitchGateState::Open: m_status.gate = "open"; break;
-        case SwitchGateState::Closed: m_status.gate = "closed"; break;
-        case SwitchGateState::Absent: m_status.gate = "absent"; break;
+        case SwitchGateState::Closed:
+            m_status.gate = "closed";
+            std::fprintf(stderr, "lumenframe-phone: the switch gate is closed, as an earlier run left it: "
+                                 "the picture does not change until it opens (F2, or 'gate open' in a script)\n");
+            break;
+        case SwitchGateState::Absent:
+            m_status.gate = "absent";
+            std::fprintf(stderr, "lumenframe-phone: the switch gate is absent, as an earlier run left it "
+                                 "(F2, or 'gate open' in a script, brings it back)\n");
+            break;
     }
 
     if (!m_opt.headless) {
@@ -270,6 +285,23 @@ std::string Phone::ShotPath(const std::string& stem) const {
     return dir + "/" + stem + ".png";
 }
 
+void Phone::TellLinks(const std::vector<DeviceLink>& links) {
+    // Told one by one up to a few lines, counted beyond (a folder of linked photos).
+    constexpr size_t kLines = 8;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const std::string path = ToUtf8Lossy(links[i].devicePath);
+        m_status.links.push_back(path);
+        if (i < kLines)
+            std::fprintf(stderr, "lumenframe-phone: %s is a link (to %s): the phone has no links, so it ignores "
+                                 "it and what it leads to; copy the file or folder in instead\n",
+                         path.c_str(), links[i].target.c_str());
+    }
+    if (links.size() > kLines)
+        std::fprintf(stderr, "lumenframe-phone: and %zu more links, which the phone ignores too\n",
+                     links.size() - kLines);
+    if (!links.empty()) m_statusChanged = true;
+}
+
 bool Phone::SetLocked(bool locked, std::string* error) {
     if (!SetShellLocked(locked)) {
         *error = "cannot write the lock state";
@@ -361,6 +393,7 @@ void Phone::Loop() {
         fds.push_back({m_modem.Fd(), POLLIN, 0});  // -1 (ignored by poll) with a real modem
         fds.push_back({m_app > 0 ? m_appPidfd : -1, POLLIN, 0});
         fds.push_back({g_stopFd, POLLIN, 0});
+        fds.push_back({m_links.Fd(), POLLIN, 0});
         // Asleep until something is due: a command's next step, the first frame's limit, a
         // screenshot, the clock's next minute on a window. -1: nothing.
         int64_t timeout = -1;
@@ -377,6 +410,7 @@ void Phone::Loop() {
         now = NowMs();
         m_server.OnPoll(fds);
         if (fds[modemAt].revents & POLLIN) m_modem.OnReadable();
+        if (fds[modemAt + 3].revents & POLLIN) TellLinks(m_links.OnReadable());
         input.clear();
         m_backend->PollInput(&input);
         for (const auto& in : input) HandleInput(in, now);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emulator/screen/automation.h"
+#include "emulator/screen/device_links.h"
 #include "emulator/screen/display_backend.h"
 #include "emulator/screen/modem.h"
 #include "emulator/screen/phone_status.h"
@@ -44,6 +45,8 @@ public:
     // given). Returns the exit status: the script's when there is one, else 0; 1 when the
     // phone could not start.
     int Run(PhoneOptions options);
+    // What the status strip shows (status_strip.h), window or not.
+    const PhoneStatus& Status() const { return m_status; }
 
 private:
     bool Start(std::string* error);
@@ -54,6 +57,8 @@ private:
     std::string NewShotPath() const;
     void StartApp();
     void StopApps();
+    // Tells of links the phone ignores: on the terminal and in the strip.
+    void TellLinks(const std::vector<DeviceLink>& links);
 
     bool SetLocked(bool locked, std::string* error) override;
     bool SetGate(const std::string& state, std::string* error) override;
@@ -71,6 +76,7 @@ private:
     Screen m_screen;
     PhoneStatus m_status;
     Modem m_modem;
+    DeviceLinkWatch m_links;
     std::unique_ptr<DisplayBackend> m_backend;
     std::unique_ptr<Automation> m_automation;
     std::vector<SocketCommand> m_socketQueue;

@@ -1,9 +1,11 @@
-// What the emulator shows about the phone beside its screen: lock state, switch gate, the
-// latest screenshot, the numbers dialled and what the modem received.
+// What the emulator shows about the phone beside its screen (status_strip.h): lock state,
+// switch gate, what the phone ignores, the latest screenshot, the numbers dialled and what
+// the modem received.
 #pragma once
 
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace emu {
 
@@ -14,6 +16,7 @@ struct PhoneStatus {
     std::string lastDial;            // the latest number dialled, empty for none
     std::deque<std::string> dials;   // the latest numbers dialled, oldest first
     std::string lastShot;            // the latest screenshot's path, empty for none
+    std::vector<std::string> links;  // device paths of links in the root, which the phone ignores
 };
 
 }  // namespace emu

@@ -12,7 +12,7 @@
 
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/protocol/protocol.h"
-#include "emulator/toolkit/imaging/text_renderer.h"
+#include "emulator/screen/status_strip.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {
@@ -153,39 +153,7 @@ void SdlBackend::Present(const Surface& screen, const PhoneStatus& status, const
     put(screen, d.left, d.top, d.right - d.left, d.bottom - d.top, d.left, d.top);
     if (stripChanged) {
         Surface strip(kStripWidth, kScreenHeight);
-        strip.FillRect({0, 0, kStripWidth, kScreenHeight}, 0xFF23272E);
-        strip.FillRect({0, 0, 2, kScreenHeight}, 0xFF3A4049);
-        TextStyle head;
-        head.pixelSize = 18;
-        head.color = 0xFFFFFFFF;
-        TextStyle body;
-        body.pixelSize = 15;
-        body.color = 0xFFD5DAE0;
-        int y = 16;
-        auto line = [&](const std::string& text, const TextStyle& style, int height) {
-            DrawText(strip, {14, y, kStripWidth - 10, y + height}, ToUtf16(text), style);
-            y += height;
-        };
-        line("Phone", head, 28);
-        line(status.locked ? "Locked" : "Unlocked", body, 22);
-        line("Gate: " + status.gate, body, 22);
-        if (!status.lastShot.empty()) {
-            line("Screenshot saved:", body, 20);
-            // A long path keeps its end, the file's name.
-            std::string shot = status.lastShot;
-            if (shot.size() > 30) shot = "..." + shot.substr(shot.size() - 27);
-            line(shot, body, 22);
-        }
-        y += 12;
-        line("Modem", head, 28);
-        if (status.dials.empty()) line("No call yet", body, 22);
-        for (const auto& n : status.dials) line("Dialled " + n, body, 20);
-        for (const auto& l : status.modem) line("> " + l, body, 20);
-        y = kScreenHeight - 170;
-        line("Keys", head, 26);
-        for (const char* k : {"F1  lock / unlock", "F2  gate open", "F3  gate closed", "F4  gate absent",
-                              "F9  screenshot", "F10 quit"})
-            line(k, body, 20);
+        DrawStatusStrip(strip, status);
         put(strip, 0, 0, kStripWidth, kScreenHeight, kScreenWidth, 0);
     }
     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
@@ -235,6 +203,18 @@ void SdlBackend::Translate(const SDL_Event& e, std::vector<BackendInput>* out) {
                 out->push_back(in);
                 break;
             case SDL_KEYDOWN: {
+                // A paste types the clipboard's text, as an input method's commit does.
+                const bool paste = (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) ||
+                                   (e.key.keysym.sym == SDLK_INSERT && (e.key.keysym.mod & KMOD_SHIFT));
+                if (paste) {
+                    if (char* clip = SDL_GetClipboardText()) {
+                        in.kind = BackendInput::Kind::Text;
+                        in.text = clip;
+                        SDL_free(clip);
+                        if (!in.text.empty()) out->push_back(in);
+                    }
+                    break;
+                }
                 in.kind = BackendInput::Kind::Key;
                 switch (e.key.keysym.sym) {
                     case SDLK_F1: in.kind = BackendInput::Kind::ToggleLock; break;

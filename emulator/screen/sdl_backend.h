@@ -1,8 +1,8 @@
 // The phone in an SDL2 window: the 480 x 720 screen with a status strip to its right.
 //
 // The mouse is the finger: press, move while pressed, release (a double-click is two
-// quick taps, a hold is a press kept down). Typing goes to the focused field;
-// Backspace, Enter, Tab, Escape, Delete and the arrows are keys. The emulator's own keys:
+// quick taps, a hold is a press kept down). Typing goes to the focused field, and so does a
+// paste (Ctrl+V, Shift+Insert); Backspace, Enter, Tab, Escape, Delete and the arrows are keys. The emulator's own keys:
 //   F1 lock / unlock      F2 gate open     F3 gate closed     F4 gate absent
 //   F9 screenshot         F10 or closing the window: quit
 //
@@ -35,8 +35,6 @@ public:
     bool Wait(std::vector<pollfd>& fds, int timeoutMs) override;
     void PollInput(std::vector<BackendInput>* out) override;
     bool IsHeadless() const override { return false; }
-
-    static constexpr int kStripWidth = 260;
 
 private:
     SdlBackend() = default;

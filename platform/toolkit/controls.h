@@ -105,7 +105,9 @@ public:
     void SetTip2(LPCWSTR label, bool bRight);
     void SetLeftInvalid(int width);            // left margin kept free of text, pixels
     // The soft input panel shown while the field has focus: SIP_MODE_NUMERIC gives the
-    // numeric keypad; param is kept for the panel (-1: every key). Other modes: none.
+    // numeric keypad, and the field then takes only what its keys type (a keyboard's
+    // other characters are dropped); param is kept for the panel (-1: every key). Other
+    // modes: none.
     void SetSipMode(int mode, DWORD param);
     void SetTextSize(int size);                // text height in pixels (default 22)
 #ifdef _WIN32

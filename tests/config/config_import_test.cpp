@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@
 #include "config/photo_list_wnd.h"
 #include "emulator/shell/file_browser/file_browser_registration.h"
 #include "emulator/shell/file_browser/file_browser_wnd.h"
+#include "emulator/toolkit/controls/control_paint.h"
+#include "emulator/toolkit/controls/control_style.h"
 #include "platform/os/com.h"
 #include "platform/os/file_browser.h"
+#include "tests/common/pixel_check.h"
 #include "tests/config/config_fixture.h"
 
 namespace {
@@ -123,13 +127,42 @@ TEST_F(ImportTest, ThreeChosenFilesBecomeRowsAtTheEnd) {
     ExpectComBalanced();
 }
 
+// The mark of a picture that cannot be shown, `size` pixels square on a row's background.
+Surface BrokenMark(int size) {
+    Surface s(size, size);
+    s.FillRect({0, 0, size, size}, emu::style::kCardBack);
+    emu::DrawBrokenPicture(s, {0, 0, size, size});
+    return s;
+}
+
+// The picture that is no picture shows as one that cannot be shown, in the browser and in
+// the list it is added to, beside thumbnails that show.
 TEST_F(ImportTest, AnUndecodableFileIsAddedWithoutThumbnail) {
+    auto box = [&](const std::u16string& rowText, int size) {
+        std::optional<emu::test::FoundText> row = m_screen.FindText(rowText);
+        EXPECT_TRUE(row.has_value()) << emu::Utf8(rowText);
+        const RECT r = row ? row->rect : RECT{0, 0, 0, 0};
+        return RECT{r.left + 5, r.top + 5, r.left + 5 + size, r.top + 5 + size};
+    };
     RunList([&](CPhotoListWnd& list) {
-        Add([&](CMzWnd& browser) { Choose(browser, {u"broken.jpg"}, u"确定"); });
+        Add([&](CMzWnd& browser) {
+            EXPECT_TRUE(pixelcheck::RegionMatches(m_screen.Pixels(), box(u"○ broken.jpg", 80), BrokenMark(80), {0, 0},
+                                                  "browser row", {2}));
+            const RECT shown = box(u"○ a.png", 80);  // 30 x 20, fitted: 80 x 53 in the middle
+            EXPECT_TRUE(pixelcheck::RegionIs(m_screen.Pixels(), {shown.left, shown.top + 30, shown.right, shown.top + 50},
+                                             0xFFFF0000, "browser thumbnail", {2}));
+            Choose(browser, {u"broken.jpg"}, u"确定");
+        });
         ASSERT_EQ(list.List().GetItemCount(), 2);
         EXPECT_EQ(std::u16string(list.List().GetItem(1)->m_textSecond.C_Str()),
                   u"\\Disk\\photo\\broken.jpg");
         EXPECT_EQ(list.List().GetItem(1)->m_pImage, nullptr);
+        m_screen.RunUntilIdle();
+        const RECT first = box(u"110", 110);  // the row with the phone number 110 and a.png
+        EXPECT_TRUE(pixelcheck::RegionIs(m_screen.Pixels(), {first.left, first.top + 45, first.right, first.top + 65},
+                                         0xFFFF0000, "list thumbnail", {2}));
+        const RECT second = {first.left, first.top + 120, first.right, first.bottom + 120};
+        EXPECT_TRUE(pixelcheck::RegionMatches(m_screen.Pixels(), second, BrokenMark(110), {0, 0}, "list row", {2}));
         EXPECT_TRUE(m_screen.TapText(u"返回"));
     });
     g_widgetConfig.Reload();

@@ -122,12 +122,17 @@ TEST_F(MainWndTest, WithoutSettingsFileTheSamplePictureCounts) {
     EXPECT_TRUE(HasText(*c, u"当前共有1 张"));
 }
 
-// One field typed, the other three left at their valid defaults (2, 2, 0, 0).
+// One field typed, the other three left at their valid defaults (2, 2, 0, 0). The fields
+// take only what their numeric keypad types, so the keyboard's other characters never reach
+// them; a text they cannot take from the keyboard is placed in the field with SetText, to
+// hold the form's reading of any text.
 struct FieldCase {
     DWORD id;
     const char16_t* typed;
-    int stored;  // the field's value in the settings afterwards
+    const char16_t* shown;  // what the field then holds
+    int stored;             // the field's value in the settings afterwards
     bool accepted;
+    bool placed = false;    // set with SetText rather than typed
 };
 
 class FieldValidation : public MainWndTest, public ::testing::WithParamInterface<FieldCase> {};
@@ -153,7 +158,13 @@ std::u16string MessageOf(DWORD id) {
 TEST_P(FieldValidation, AcceptsOrRejectsWithItsMessage) {
     const FieldCase c = GetParam();
     Open();
-    TypeIntoField(m_wnd, c.id, c.typed);
+    if (c.placed) {
+        auto* edit = FindControl(m_wnd, c.id);
+        ASSERT_TRUE(edit);
+        edit->SetText(c.typed);
+    } else {
+        TypeIntoField(m_wnd, c.id, c.typed);
+    }
     // No widget library is installed: an accepted form goes on to the save and the load.
     std::vector<std::u16string> boxes;
     PressPreview(&boxes, 1);
@@ -162,37 +173,45 @@ TEST_P(FieldValidation, AcceptsOrRejectsWithItsMessage) {
     EXPECT_EQ(SettingOf(c.id), c.stored);
     EXPECT_EQ(std::filesystem::exists(ConfigPath()), c.accepted);
     EXPECT_FALSE(m_wnd.IsPreviewing());
-    // The form keeps the typed text for correction.
+    // The form keeps the text for correction.
     auto* edit = FindControl(m_wnd, c.id);
     ASSERT_TRUE(edit);
-    EXPECT_EQ(std::u16string(edit->GetText().C_Str()), c.typed);
+    EXPECT_EQ(std::u16string(edit->GetText().C_Str()), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FieldValidation,
-    ::testing::Values(FieldCase{MAINWND_ID_PERIOD, u"0", 0, true},
-                      FieldCase{MAINWND_ID_PERIOD, u"5", 0, false},
-                      FieldCase{MAINWND_ID_PERIOD, u"4", 0, false},
-                      FieldCase{MAINWND_ID_PERIOD, u"1", 0, false},
-                      FieldCase{MAINWND_ID_PERIOD, u"6", 6, true},
-                      FieldCase{MAINWND_ID_PERIOD, u"-1", 0, false},
-                      FieldCase{MAINWND_ID_BORDER, u"0", 0, true},
-                      FieldCase{MAINWND_ID_BORDER, u"100", 100, true},
-                      FieldCase{MAINWND_ID_BORDER, u"101", 0, false},
-                      FieldCase{MAINWND_ID_BORDER, u"-1", 0, false},
-                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"0", 2, false},
-                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"", 2, false},
-                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"abc", 2, false},
-                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"3abc", 3, true},
-                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"5", 2, false},
-                      FieldCase{MAINWND_ID_CELLS_DOWN, u"4", 4, true},
-                      FieldCase{MAINWND_ID_CELLS_DOWN, u"0", 2, false},
-                      // Full-width digits and signs read as the value they show.
-                      FieldCase{MAINWND_ID_PERIOD, u"１０", 10, true},
-                      FieldCase{MAINWND_ID_PERIOD, u"－１", 0, false},
-                      FieldCase{MAINWND_ID_BORDER, u"５", 5, true},
-                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"３", 3, true},
-                      FieldCase{MAINWND_ID_CELLS_DOWN, u"＋５", 2, false}));
+    ::testing::Values(FieldCase{MAINWND_ID_PERIOD, u"0", u"0", 0, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"5", u"5", 0, false},
+                      FieldCase{MAINWND_ID_PERIOD, u"4", u"4", 0, false},
+                      FieldCase{MAINWND_ID_PERIOD, u"1", u"1", 0, false},
+                      FieldCase{MAINWND_ID_PERIOD, u"6", u"6", 6, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"-1", u"-1", 0, false, true},
+                      FieldCase{MAINWND_ID_BORDER, u"0", u"0", 0, true},
+                      FieldCase{MAINWND_ID_BORDER, u"100", u"100", 100, true},
+                      FieldCase{MAINWND_ID_BORDER, u"101", u"101", 0, false},
+                      FieldCase{MAINWND_ID_BORDER, u"-1", u"-1", 0, false, true},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"0", u"0", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"", u"", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"abc", u"abc", 2, false, true},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"3abc", u"3abc", 3, true, true},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"5", u"5", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_DOWN, u"4", u"4", 4, true},
+                      FieldCase{MAINWND_ID_CELLS_DOWN, u"0", u"0", 2, false},
+                      // The keyboard's letters, Chinese and minus signs never reach a field.
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"abc", u"", 2, false},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"x3格", u"3", 3, true},
+                      FieldCase{MAINWND_ID_BORDER, u"-1", u"1", 1, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"1两0", u"10", 10, true},
+                      // Full-width digits and signs are the keypad's own.
+                      FieldCase{MAINWND_ID_PERIOD, u"１０", u"10", 10, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"－１", u"1", 0, false},
+                      FieldCase{MAINWND_ID_BORDER, u"５", u"5", 5, true},
+                      FieldCase{MAINWND_ID_CELLS_ACROSS, u"３", u"3", 3, true},
+                      FieldCase{MAINWND_ID_CELLS_DOWN, u"＋５", u"+5", 2, false},
+                      // Full-width forms placed in a field read as the value they show.
+                      FieldCase{MAINWND_ID_PERIOD, u"－１", u"－１", 0, false, true},
+                      FieldCase{MAINWND_ID_PERIOD, u"１０", u"１０", 10, true, true}));
 
 TEST_F(MainWndTest, OneMessagePerRejectedFieldInFormOrderAndNothingSaved) {
     WriteSettings({u"[setting]", u"xGrid=3", u"yGrid=1", u"inflate=7", u"period=10"});

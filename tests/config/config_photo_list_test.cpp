@@ -1,6 +1,7 @@
 // The picture list window and the number editor, opened from the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "config/input_wnd.h"
 #include "config/main_wnd.h"
 #include "config/photo_list_wnd.h"
+#include "tests/common/pixel_check.h"
 #include "tests/config/config_fixture.h"
 
 namespace {
@@ -231,6 +233,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberEdit,
                                            EditCase{"cancelled", u"999", false, u"10086"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Letters and Chinese typed on the host keyboard never show in the number editor: its
+// screen after "1a3中b8" is, pixel for pixel, its screen after "138", and the number
+// taken is the digits.
+TEST_F(PhotoListTest, NumberEditorShowsOnlyWhatItsKeypadTypes) {
+    WriteSolidPng(Host(PngPath("a.png")), 20, 20, 0xFF0000FF);
+    WriteSettings(SettingsLines({u"\\Disk\\photo\\a.png"}, {u""}));
+    Surface digitsOnly;
+    RunList([&](CPhotoListWnd&) {
+        for (const char16_t* typed : {u"138", u"1a3中b8"}) {
+            ScriptEditor(u"", [&, typed](CInputWnd& input) {
+                m_screen.Type(typed);
+                auto* edit = FindControl(input, INPUTWND_ID_EDIT);
+                ASSERT_NE(edit, nullptr);
+                EXPECT_EQ(std::u16string(edit->GetText().C_Str()), u"138") << emu::Utf8(typed);
+                EXPECT_EQ(m_screen.DumpJson().find(emu::Utf8(u"中")), std::string::npos);
+                const Surface& shown = m_screen.Pixels();
+                if (digitsOnly.IsEmpty()) {
+                    ASSERT_TRUE(digitsOnly.Resize(shown.Width(), shown.Height()));
+                    for (int y = 0; y < shown.Height(); ++y)
+                        std::copy_n(shown.Row(y), shown.Width(), digitsOnly.Row(y));
+                } else {
+                    EXPECT_TRUE(pixelcheck::ImageMatches(m_screen.Pixels(), digitsOnly, "editor"));
+                    Screenshot("config_number_editor_letters");
+                }
+                EXPECT_TRUE(TapPart(input, INPUTWND_ID_TOOLBAR, u"取消"));
+            });
+            TapRow(0);
+        }
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
+}
+
 TEST_F(PhotoListTest, OnlyAStillTapOpensTheEditor) {
     std::vector<std::u16string> paths, phones;
     for (int i = 0; i < 12; ++i) {
@@ -362,7 +396,7 @@ TEST_F(PhotoListTest, AFailedSaveIsShownAndTheListStillEnds) {
 TEST_F(PhotoListTest, ARejectedPreviewValueNeverReachesALaterSave) {
     WriteSettings(SettingsLines({u"\\Disk\\photo\\a.png"}, {u""}));
     std::vector<std::u16string> boxes;
-    TypeIntoField(m_main, MAINWND_ID_BORDER, u"-1");
+    TypeIntoField(m_main, MAINWND_ID_BORDER, u"101");
     TypeIntoField(m_main, MAINWND_ID_PERIOD, u"3");
     AnswerMessageBox(&boxes);
     AnswerMessageBox(&boxes);

@@ -66,6 +66,53 @@ TEST_F(EditTest, TypingAndBackspaceWorkAtTheCursor) {
     EXPECT_EQ(Text(), u"1008");
 }
 
+// The keyboard (typed keys, an input method's commit, a paste: all arrive as text) puts
+// into a numeric field only what its keypad could type; a field of another mode takes all.
+TEST_F(EditTest, NumericFieldTakesOnlyTheKeypadsCharactersFromTheKeyboard) {
+    const struct {
+        const char* name;
+        std::u16string typed;
+        std::u16string numeric;  // what the numeric field then holds
+    } cases[] = {
+        {"letters", u"abcXYZ", u""},
+        {"digits among letters", u"1a3b8", u"138"},
+        {"chinese", u"电话号码", u""},
+        {"a pasted number", u"+86 138-0013-8000 (home)", u"+8613800138000"},
+        {"dial characters", u"*#+0123456789", u"*#+0123456789"},
+        {"full-width forms", u"１３８＊＃＋", u"138*#+"},
+        {"outside the basic plane", u"1\U0001F600\U00020000" u"2", u"12"},
+        {"punctuation", u".,;:-()/pPwW", u""},
+    };
+    for (const auto& c : cases) {
+        edit.SetText(u"");
+        other.SetText(u"");
+        TapEdit();
+        screen.Type(c.typed);
+        EXPECT_EQ(Text(), c.numeric) << c.name;
+        EXPECT_EQ(edit.GetCursorPos(), static_cast<int>(c.numeric.size())) << c.name;
+        TapAt(wnd, 300, 184);
+        screen.Type(c.typed);
+        EXPECT_EQ(std::u16string(other.GetText().C_Str()), c.typed) << c.name << ": another mode takes all";
+    }
+    // Refused characters neither move the cursor nor touch what is there.
+    edit.SetText(u"10086");
+    TapEdit();
+    screen.Key(0x24);  // home
+    screen.Type(u"x");
+    screen.Key(0x27);  // right: after the 1
+    screen.Type(u"y9");
+    EXPECT_EQ(Text(), u"190086");
+    EXPECT_EQ(edit.GetCursorPos(), 2);
+    // What the program sets is shown as it is: the rule is the keypad's, for typing.
+    edit.SetText(u"ext.12");
+    EXPECT_EQ(Text(), u"ext.12");
+    // A field switched to another mode takes letters again.
+    edit.SetSipMode(SIP_MODE_NONE, 0);
+    TapEdit();
+    screen.Type(u"a");
+    EXPECT_EQ(Text(), u"ext.12a");
+}
+
 TEST_F(EditTest, TypedTextGoesOnlyToTheFocusedField) {
     TapAt(wnd, 300, 184);  // the other field
     screen.Type(u"4");

@@ -1,6 +1,13 @@
 // The list: tap and scroll notifications, fling, the removal gesture, the layout record.
 #include <string>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "emulator/toolkit/controls/control_paint.h"
+#include "emulator/toolkit/controls/control_style.h"
+#include "emulator/toolkit/imaging/jpeg_writer.h"
 #include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/pixel_check.h"
@@ -302,48 +309,111 @@ TEST_F(ListThumbnailTest, ThinPicturesShowAsALine) {
     }
 }
 
-// A row whose picture loads but cannot be drawn (its compressed data is broken, which only
-// drawing finds) looks like a row without a picture: the placeholder, not an empty box.
-TEST_F(ControlsTest, RowWhosePictureCannotBeDrawnShowsThePlaceholder) {
+// A picture that cannot be shown is marked so, distinct from a row whose picture is still
+// to come: one that loads but does not draw (broken data that only decoding finds), and a
+// row without a picture that names a path whose load failed (a 12-bit or truncated JPEG,
+// a file that is no picture), as the settings program's rows do. A path that loads again
+// afterwards is no longer marked.
+TEST_F(ControlsTest, PicturesThatCannotBeShownAreMarkedAndOthersKeepThePlaceholder) {
     testenv::TempDeviceRoot root;
-    Surface red(40, 40);
-    red.FillRect({0, 0, 40, 40}, 0xFFFF0000);
-    const std::string host = root.Host("broken.png").string();
-    ASSERT_TRUE(emu::SaveSurfacePng(red, host));
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::FILE* f = std::fopen(root.Host(name).string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    auto png = [&](const std::string& name, int w, int h) {
+        Surface red(w, h);
+        red.FillRect({0, 0, w, h}, 0xFFFF0000);
+        ASSERT_TRUE(emu::SaveSurfacePng(red, root.Host(name).string()));
+    };
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(emu::EncodeJpeg(64, 64, [](int, uint32_t* row) { std::fill_n(row, 64, 0xFF3060A0u); }, {},
+                                jpeg));
+    std::vector<uint8_t> twelve = jpeg;  // the frame header's precision says 12 bits
+    for (size_t i = 2; i + 4 < twelve.size(); ++i)
+        if (twelve[i] == 0xFF && twelve[i + 1] == 0xC0) {
+            twelve[i + 4] = 12;
+            break;
+        }
+    png("good.png", 40, 40);
+    png("garbled.png", 40, 40);
     {
         // Deflate data garbled behind a valid structure: the load passes, drawing fails.
-        std::FILE* f = std::fopen(host.c_str(), "r+b");
+        std::FILE* f = std::fopen(root.Host("garbled.png").string().c_str(), "r+b");
         ASSERT_NE(f, nullptr);
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
         std::fseek(f, 33 + 8 + 2, SEEK_SET);  // into the first IDAT's zlib stream
         const unsigned char junk[8] = {0xde, 0xad, 0xbe, 0xef, 0xde, 0xad, 0xbe, 0xef};
-        ASSERT_LT(33 + 8 + 2 + 8, size - 12);
         std::fwrite(junk, 1, sizeof junk, f);
         std::fclose(f);
     }
-    ImagingHelper broken;
-    ASSERT_EQ(broken.LoadImageW(u"\\broken.png", true, true, true), 1);
+    write("twelve.jpg", twelve);
+    write("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 6 / 10)));
+    write("junk.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+    write("fixed.png", {'s', 'o', 'o', 'n'});
+
+    struct Row {
+        const char16_t* path;
+        bool keepHelper;  // the row holds its helper, as the file browser's rows do
+        enum { Picture, Broken, Placeholder } shows;
+    };
+    const Row rows[] = {
+        {u"\\good.png", true, Row::Picture},        {u"\\garbled.png", true, Row::Broken},
+        {u"\\twelve.jpg", false, Row::Broken},      {u"\\cut.jpg", false, Row::Broken},
+        {u"\\junk.jpg", true, Row::Broken},         {u"\\later.png", false, Row::Placeholder},
+        {u"\\FIXED.png", false, Row::Placeholder},
+    };
+    std::vector<std::unique_ptr<ImagingHelper>> helpers;
     HostWnd wnd;
     UiListEx list;
     ASSERT_TRUE(wnd.Open());
-    list.SetPos(0, 0, wnd.GetWidth(), 400);
-    list.SetItemHeight(kRow);
-    auto* withBroken = new ListItemEx;
-    withBroken->m_pImage = &broken;
-    auto* without = new ListItemEx;
-    list.AddItem(withBroken);
-    list.AddItem(without);
+    constexpr int kShort = 90;
+    list.SetPos(0, 0, wnd.GetWidth(), wnd.GetHeight());
+    list.SetItemHeight(kShort);
+    {
+        // Failed first, then written whole and loaded: no longer a failure.
+        ImagingHelper once;
+        EXPECT_EQ(once.LoadImageW(u"\\fixed.png", true, true, true), 0);
+        png("fixed.png", 10, 10);
+        EXPECT_EQ(once.LoadImageW(u"\\fixed.png", true, true, true), 1);
+    }
+    for (const Row& r : rows) {
+        auto* row = new ListItemEx;
+        row->m_textSecond = r.path;
+        if (std::u16string(r.path) != u"\\later.png" && std::u16string(r.path) != u"\\FIXED.png") {
+            auto image = std::make_unique<ImagingHelper>();
+            const bool loaded = image->LoadImageW(r.path, true, true, true) != 0;
+            // A program that keeps no failed helper, as the settings program does.
+            if (r.keepHelper || loaded) row->m_pImage = image.get();
+            helpers.push_back(std::move(image));
+        }
+        list.AddItem(row);
+    }
     wnd.AddUiWin(&list);
     screen.RunUntilIdle();
+
+    // The two marks as the toolkit draws them on a row's background.
+    Surface broken(56, 56), placeholder(56, 56);
+    broken.FillRect({0, 0, 56, 56}, emu::style::kCardBack);
+    placeholder.FillRect({0, 0, 56, 56}, emu::style::kCardBack);
+    emu::DrawBrokenPicture(broken, {0, 0, 56, 56});
+    emu::DrawPicturePlaceholder(placeholder, {0, 0, 56, 56});
+    int differ = 0;
+    for (int y = 0; y < 56; ++y)
+        for (int x = 0; x < 56; ++x) differ += broken.Pixel(x, y) != placeholder.Pixel(x, y);
+    EXPECT_GT(differ, 200) << "the mark must stand out from the placeholder";
+    EXPECT_TRUE(pixelcheck::PixelIs(broken, 28, 28, emu::style::kDanger, "struck through", 8));
+
     const Surface& s = screen.Pixels();
-    // The first row's box shows what the second row's does.
-    EXPECT_TRUE(pixelcheck::RegionMatches(s, {8, 30 + 8, 64, 30 + 64}, s, {8, 30 + kRow + 8},
-                                          "placeholder"));
-    int notBackground = 0;
-    for (int y = 8; y < 64; ++y)
-        for (int x = 8; x < 64; ++x) notBackground += s.Pixel(x, 30 + y) != s.Pixel(200, 30 + 2);
-    EXPECT_GT(notBackground, 0) << "the placeholder is drawn";
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const RECT box = {8, 30 + int(i) * kShort + 8, 64, 30 + int(i) * kShort + 64};
+        const std::string label = emu::Utf8(rows[i].path + 1);
+        switch (rows[i].shows) {
+            case Row::Picture: EXPECT_TRUE(pixelcheck::RegionIs(s, box, 0xFFFF0000, label, {2})); break;
+            case Row::Broken: EXPECT_TRUE(pixelcheck::RegionMatches(s, box, broken, {0, 0}, label)); break;
+            case Row::Placeholder: EXPECT_TRUE(pixelcheck::RegionMatches(s, box, placeholder, {0, 0}, label)); break;
+        }
+    }
     wnd.RemoveUiWin(&list);
 }
 

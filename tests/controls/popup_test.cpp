@@ -1,6 +1,8 @@
 // The message box and the progress pop-up: windows of their own, modal or not.
 #include "emulator/toolkit/controls/control_paint.h"
+#include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/message_loop.h"
+#include "tests/common/pixel_check.h"
 #include "tests/controls/controls_fixture.h"
 
 namespace ctest {
@@ -127,6 +129,64 @@ TEST_F(PopupTest, ProgressShowsAtOnceAndUpdatesWithoutTheLoop) {
     EXPECT_TRUE(WindowRect(u"MzPopupProgress"));
     progress.reset();  // destruction closes it too
     EXPECT_FALSE(WindowRect(u"MzPopupProgress"));
+}
+
+// A message box run while a progress pop-up stays up (the preview's validation) leaves the
+// progress card readable: its title and bar show, dimmed by the box's scrim and nothing
+// else, and the box's card lies clear of it. Both centred, the box hid all but an empty
+// frame of the progress card.
+TEST_F(PopupTest, ProgressStaysReadableUnderAMessageBox) {
+    MzPopupProgress progress;
+    progress.SetRange(0, 100);
+    progress.SetCurrentValue(20);
+    progress.SetTitleText(u"正在保存配置");
+    progress.SetNoteText(u"插件预览");
+    progress.StartProgress(wnd.m_hWnd, 0, 0, 0);
+    screen.RunUntilIdle();
+    // The card as it shows alone, dimmed as a scrim over it would dim it.
+    const RECT wa = MzGetWorkArea();
+    const RECT card = {wa.left + 40, wa.top + (wa.bottom - wa.top - 170) / 2, wa.right - 40,
+                       wa.top + (wa.bottom - wa.top - 170) / 2 + 170};
+    const int w = card.right - card.left, h = card.bottom - card.top;
+    Surface dimmed(w, h);
+    const Surface& alone = screen.Pixels();
+    const uint32_t keep = 255 - (emu::style::kScrim >> 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = alone.Pixel(card.left + x, card.top + y);
+            auto ch = [&](int shift) { return ((p >> shift & 0xFF) * keep + 127) / 255 << shift; };
+            dimmed.Row(y)[x] = 0xFF000000u | ch(16) | ch(8) | ch(0);
+        }
+    int titleInk = 0;  // the title is there to be seen
+    for (int y = 20; y < 56; ++y)
+        for (int x = 24; x < w - 24; ++x) titleInk += (alone.Pixel(card.left + x, card.top + y) & 0xFF) < 0x80;
+    ASSERT_GT(titleInk, 50);
+
+    bool ranInside = false;
+    screen.WhenIdle([&] {
+        ranInside = true;
+        // Inside the card, away from its rounded corners: only the scrim lies over it.
+        EXPECT_TRUE(pixelcheck::RegionMatches(screen.Pixels(), {card.left + 16, card.top + 4, card.right - 16,
+                                                                card.bottom - 4},
+                                              dimmed, {16, 4}, "progress under the box", {2}));
+        auto ok = screen.FindText(u"确定");
+        ASSERT_TRUE(ok);
+        EXPECT_GE(ok->rect.top, card.bottom + 16) << "the box's card lies below the progress card";
+        EXPECT_LE(ok->rect.bottom, wa.bottom);
+        screen.TapText(u"确定");
+    });
+    EXPECT_EQ(MzMessageBoxEx(wnd.m_hWnd, u"宽度格数（1~4)", u"", 0, 0), 1);
+    EXPECT_TRUE(ranInside);
+    // Alone, a box is centred as before.
+    screen.WhenIdle([&] {
+        auto ok = screen.FindText(u"确定");
+        ASSERT_TRUE(ok);
+        const int cardBottom = ok->rect.bottom, cardTop = cardBottom - (24 + 30 + 24 + 58);
+        EXPECT_NEAR(cardTop - wa.top, wa.bottom - cardBottom, 1);
+        screen.TapText(u"确定");
+    });
+    progress.KillProgress();
+    EXPECT_EQ(MzMessageBoxEx(wnd.m_hWnd, u"宽度格数（1~4)", u"", 0, 0), 1);
 }
 
 TEST_F(PopupTest, ProgressWithAnEmptyRangeShowsFull) {

@@ -267,6 +267,71 @@ TEST(PhoneStart, ASecondPhoneOnTheSameRootEndsAndTouchesNothing) {
     unlink(link.c_str());
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// What the phone ignores is said at its start, once: a picture folder that is a link, a
+// linked file beside the widget, and a switch gate an earlier run left closed.
+TEST(PhoneStart, SaysWhichLinksItIgnoresAndThatTheGateIsClosed) {
+    testenv::TempDeviceRoot root;
+    testenv::TempFolder pictures;
+    std::ofstream(pictures.Host("a.jpg")) << "jpeg";
+    std::filesystem::create_directories(root.Path() / "Disk");
+    std::filesystem::create_symlink(pictures.Path(), root.Path() / "Disk/photo");
+    const std::string photo = "\\Disk\\photo is a link (to " + pictures.Path().string() + "): the phone has no links";
+    // A first start, which would make the sample photos there, names the link whatever
+    // else it says.
+    ScriptRun run = RunScript(root, "quit\n");
+    EXPECT_EQ(Count(run.err, photo), 1u) << run.err;
+
+    // A device made by an earlier start.
+    std::filesystem::remove(root.Path() / "Disk/photo");
+    run = RunScript(root, "quit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::filesystem::remove_all(root.Path() / "Disk/photo");
+    std::filesystem::create_symlink(pictures.Path(), root.Path() / "Disk/photo");
+    std::filesystem::create_symlink(pictures.Path() / "a.jpg", root.Path() / "widgets/photo/extra.jpg");
+    ASSERT_TRUE(emu::SetSwitchGateState(emu::SwitchGateState::Closed));
+    run = RunScript(root, "quit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.err, photo), 1u) << run.err;
+    EXPECT_EQ(Count(run.err, "\\widgets\\photo\\extra.jpg is a link"), 1u) << run.err;
+    EXPECT_EQ(Count(run.err, "the switch gate is closed"), 1u) << run.err;
+
+    ASSERT_TRUE(emu::SetSwitchGateState(emu::SwitchGateState::Open));
+    run = RunScript(root, "quit\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("switch gate"), std::string::npos) << "an open gate is nothing to say: " << run.err;
+    EXPECT_EQ(Count(run.err, photo), 1u) << run.err;
+}
+
+// A link made while the phone runs is said as soon as it is made, and a path only once.
+TEST(PhoneStart, SaysOfALinkMadeWhileItRunsOncePerPath) {
+    screentest::PhoneHarness phone;
+    ASSERT_TRUE(phone.Connect());
+    testenv::TempFolder pictures;
+    std::ofstream(pictures.Host("a.jpg")) << "jpeg";
+    const auto photo = phone.Root() / "Disk/photo";
+    auto told = [&](const std::string& part) {
+        uint64_t deadline = screentest::NowMs() + uint64_t(testenv::ScaledMs(10000));
+        while (screentest::NowMs() < deadline) {
+            if (phone.Phone().Err().find(part) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    std::filesystem::create_symlink(pictures.Path() / "a.jpg", photo / "linked.jpg");
+    EXPECT_TRUE(told("\\Disk\\photo\\linked.jpg is a link")) << phone.Phone().Err();
+    std::filesystem::remove(photo / "linked.jpg");
+    std::filesystem::create_symlink(pictures.Path() / "a.jpg", photo / "linked.jpg");
+    std::filesystem::create_symlink(pictures.Path() / "a.jpg", photo / "second.jpg");
+    EXPECT_TRUE(told("\\Disk\\photo\\second.jpg is a link")) << phone.Phone().Err();
+    EXPECT_EQ(Count(phone.Phone().Err(), "\\Disk\\photo\\linked.jpg is a link"), 1u) << phone.Phone().Err();
+}
+
 }  // namespace
 
 namespace {

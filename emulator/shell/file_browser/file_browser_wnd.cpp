@@ -84,11 +84,10 @@ BOOL FileBrowserWnd::OnInitDialog() {
         const size_t slash = second.rfind(u'\\');
         second = slash == std::u16string::npos ? std::u16string() : second.substr(0, slash);
         row->m_textSecond = second.c_str();
-        ImagingHelper* thumb = new ImagingHelper;
-        if (thumb->LoadImageW(m_files[i].c_str(), true, true, true))
-            row->m_pImage = thumb;
-        else
-            delete thumb;
+        // Kept even when the load fails: a helper that holds nothing is a picture that
+        // cannot be shown, which the list marks as such.
+        row->m_pImage = new ImagingHelper;
+        row->m_pImage->LoadImageW(m_files[i].c_str(), true, true, true);
         m_list.AddItem(row);
         UpdateRow(static_cast<int>(i));
     }

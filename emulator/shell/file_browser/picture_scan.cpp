@@ -1,6 +1,5 @@
 #include "emulator/shell/file_browser/picture_scan.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 
 #include "emulator/device/ascii_case.h"
 #include "emulator/device/device_path.h"
+#include "emulator/device/folder_entries.h"
 #include "emulator/device/utf_text.h"
 
 namespace emu {
@@ -31,18 +31,9 @@ namespace {
 // root or out of it, is neither listed nor entered; FIFOs and devices are never opened.
 void ScanFolder(int dir, const std::u16string& prefix, int depth,
                 std::vector<std::u16string>* found) {
-    int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* list = fdopendir(listFd);
-    if (!list) {
-        close(listFd);
-        return;
-    }
-    while (dirent* entry = readdir(list)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    ForEachEntry(dir, [&](const std::string& name) {
         struct stat st;
-        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
         // Decoded as everywhere else on the phone: a byte that is not strict UTF-8 (an
         // overlong '/' or '.', an encoded surrogate) becomes U+FFFD, never a separator.
         const std::u16string device = prefix + u'\\' + ToUtf16(name);
@@ -51,12 +42,12 @@ void ScanFolder(int dir, const std::u16string& prefix, int depth,
         } else if (S_ISDIR(st.st_mode) && depth < 64) {
             const int sub = openat(dir, name.c_str(),
                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-            if (sub < 0) continue;
+            if (sub < 0) return true;
             ScanFolder(sub, device, depth + 1, found);
             close(sub);
         }
-    }
-    closedir(list);
+        return true;
+    });
 }
 
 }  // namespace

@@ -136,6 +136,15 @@ void DrawPicturePlaceholder(Surface& s, const RECT& box) {
     DrawLine(s, cx - 0.5f * u, cy, cx + 2 * u, cy + 1.5f * u, u * 0.45f, 0xFFC7C7CC);
 }
 
+void DrawBrokenPicture(Surface& s, const RECT& box) {
+    // The placeholder's glyph struck through: what is there cannot be shown.
+    DrawPicturePlaceholder(s, box);
+    int w = box.right - box.left, h = box.bottom - box.top;
+    float cx = box.left + w / 2.0f, cy = box.top + h / 2.0f, u = std::min(w, h) / 6.0f;
+    DrawLine(s, cx - 2.2f * u, cy - 2.2f * u, cx + 2.2f * u, cy + 2.2f * u, u * 1.0f, style::kProgressTrack);
+    DrawLine(s, cx - 2.2f * u, cy - 2.2f * u, cx + 2.2f * u, cy + 2.2f * u, u * 0.45f, style::kDanger);
+}
+
 RECT FitRect(const RECT& box, int w, int h) {
     int bw = box.right - box.left, bh = box.bottom - box.top;
     if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return {0, 0, 0, 0};

@@ -41,6 +41,8 @@ std::vector<std::u16string> WrapText(std::u16string_view text, int size, int wid
 
 // A simple picture glyph (frame, sun, hill) for an image box without image.
 void DrawPicturePlaceholder(Surface& s, const RECT& box);
+// The same glyph struck through in red, for a picture that cannot be shown.
+void DrawBrokenPicture(Surface& s, const RECT& box);
 
 // The shown rectangle of a w x h image fitted into box with its proportions kept, centred;
 // at least 1 pixel each way. Empty when a size is not positive.

@@ -5,6 +5,7 @@
 
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
+#include "emulator/toolkit/mz_wnd_private.h"
 #include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 
@@ -41,9 +42,11 @@ public:
         int maxLines = std::max(1, (GetHeight() - 80 - 2 * kPad - kButtonHeight - kTitleHeight) / kLineHeight);
         lines = std::min(lines, maxLines);
         int h = kPad + (m_title.empty() ? 0 : kTitleHeight) + lines * kLineHeight + kPad + kButtonHeight;
-        int x = (GetWidth() - kCardWidth) / 2, y = (GetHeight() - h) / 2;
+        int x = (GetWidth() - kCardWidth) / 2, y = m_top >= 0 ? m_top : (GetHeight() - h) / 2;
         return MakeRect(x, y, kCardWidth, h);
     }
+    // The card's top edge in the window; -1: centred.
+    void SetTop(int top) { m_top = top; }
     RECT ButtonRect() const {
         RECT c = Card();
         return {c.left, c.bottom - kButtonHeight, c.right, c.bottom};
@@ -73,6 +76,7 @@ public:
 private:
     std::u16string m_title;
     std::vector<std::u16string> m_lines;
+    int m_top = -1;
 };
 
 // "确定": ends the box's modal loop with 1.
@@ -129,10 +133,29 @@ MessageBoxWnd::~MessageBoxWnd() {
     if (m_panel) RemoveUiWin(m_panel.get());
 }
 
+void MessageBoxWnd::PlaceClearOfCardsBelow() {
+    // A pop-up that stays up while the box runs (the preview's progress) would otherwise
+    // lie under the box's card, both centred, and show as an empty frame round it: the box
+    // goes below that card, or above it, where the window has room.
+    constexpr int kGap = 16, kMargin = 8;
+    const RECT& at = Private()->rect;
+    for (const RECT& below : CardsBelow()) {
+        const RECT other = RectOffset(below, -at.left, -at.top);
+        const RECT card = m_panel->Card();
+        const int h = card.bottom - card.top;
+        if (RectEmpty(RectIntersect(card, other))) continue;
+        if (other.bottom + kGap + h <= GetHeight() - kMargin)
+            m_panel->SetTop(other.bottom + kGap);
+        else if (other.top - kGap - h >= kMargin)
+            m_panel->SetTop(other.top - kGap - h);
+    }
+}
+
 BOOL MessageBoxWnd::OnInitDialog() {
     if (!PopupWnd::OnInitDialog()) return FALSE;
     m_panel = std::make_unique<MessageBoxPanel>(m_text, m_title);
     m_panel->SetPos(0, 0, GetWidth(), GetHeight());
+    PlaceClearOfCardsBelow();
     AddUiWin(m_panel.get());
     RECT b = m_panel->ButtonRect();
     m_button = std::make_unique<MessageBoxButton>(this);
@@ -141,5 +164,7 @@ BOOL MessageBoxWnd::OnInitDialog() {
     SetWindowTextW(m_title.c_str());
     return TRUE;
 }
+
+RECT MessageBoxWnd::CardRect() const { return m_panel ? m_panel->Card() : RECT{0, 0, 0, 0}; }
 
 }  // namespace emu

@@ -74,6 +74,10 @@ public:
     explicit ProgressWnd(const ProgressState& state) : m_panel(state) {}
     ~ProgressWnd() override { RemoveUiWin(&m_panel); }
     LPCWSTR GetMzClassName() override { return u"MzPopupProgress"; }
+    RECT CardRect() const override {
+        return emu::MakeRect((m_panel.GetWidth() - kCardWidth) / 2, (m_panel.GetHeight() - kCardHeight) / 2,
+                             kCardWidth, kCardHeight);
+    }
     BOOL OnInitDialog() override {
         if (!PopupWnd::OnInitDialog()) return FALSE;
         m_panel.SetPos(0, 0, GetWidth(), GetHeight());

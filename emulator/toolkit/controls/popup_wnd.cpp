@@ -1,12 +1,41 @@
 #include "emulator/toolkit/controls/popup_wnd.h"
 
+#include <vector>
+
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
+#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/rect_ops.h"
 #include "platform/toolkit/mz_functions.h"
 #include "platform/toolkit/surface.h"
 #include "platform/toolkit/win_api.h"
 
 namespace emu {
+
+namespace {
+
+std::vector<PopupWnd*>& Popups() {
+    static auto* popups = new std::vector<PopupWnd*>;  // never destroyed: used until the process ends
+    return *popups;
+}
+
+}  // namespace
+
+PopupWnd::PopupWnd() { Popups().push_back(this); }
+
+PopupWnd::~PopupWnd() { std::erase(Popups(), this); }
+
+std::vector<RECT> PopupWnd::CardsBelow() const {
+    std::vector<RECT> cards;
+    for (const PopupWnd* p : Popups()) {
+        if (p == this || !p->m_hWnd || !p->IsVisible()) continue;
+        const RECT card = p->CardRect();
+        if (card.right <= card.left || card.bottom <= card.top) continue;
+        const RECT& at = p->Private()->rect;
+        cards.push_back(RectOffset(card, at.left, at.top));
+    }
+    return cards;
+}
 
 bool PopupWnd::Open(HWND owner) {
     RECT wa = MzGetWorkArea();

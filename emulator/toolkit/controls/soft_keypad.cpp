@@ -197,6 +197,14 @@ RECT SoftKeypad::PlaceFor(const RECT& w) {
     return {w.left, bottom - kPadHeight, w.right, bottom};
 }
 
+char16_t SoftKeypad::KeypadChar(char16_t c) {
+    // Full-width forms U+FF01-FF5E stand for the ASCII characters 0x21-0x7E.
+    if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFF01 + 0x21);
+    for (const Key& k : kKeys)
+        if (k.code == c && k.code != kBack && k.code != kDone) return c;
+    return 0;
+}
+
 void SoftKeypad::Open(UiSingleLineEdit* target) {
     Reap();
     if (!target) return;

@@ -6,7 +6,8 @@
 // ("⌫") and hide ("收起", which closes the keypad; the field keeps its focus). No key
 // shows "完成", so a script tapping a window's own Done button never hits the keypad.
 // A field that the keypad would cover, inside a UiScrollWin, is scrolled up above it
-// while the keypad shows.
+// while the keypad shows. A field in this mode takes only what these keys type, from a
+// keyboard too (KeypadChar).
 #pragma once
 
 #include <memory>
@@ -38,6 +39,10 @@ public:
     CMzWnd* Window() const;
     // The keypad's rectangle for a window rectangle (screen coordinates).
     static RECT PlaceFor(const RECT& servedWindow);
+    // The character a key of the keypad types for c: c itself for a key's character, the
+    // key's for its full-width form (what an input method in full-width mode commits),
+    // else 0: the keypad has no such key.
+    static char16_t KeypadChar(char16_t c);
 
     // Closes the keypad when the field lost its focus or its window was hidden (the
     // keypad window's timer calls it).

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "emulator/device/clock.h"
+#include "emulator/device/utf_text.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
+#include "emulator/toolkit/imaging/picture_failures.h"
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
@@ -277,14 +279,20 @@ void UiListEx::PaintWin(HDC hdcDst, RECT* prcWin) {
         if (imageBox) {
             RECT box = emu::MakeRect(left + a.imageX, rowTop + a.imageY, a.imageWidth, a.imageHeight);
             ImagingHelper* img = row.m_pImage;
-            // A picture that cannot be drawn (its data is found broken only now) shows as
-            // a row without one.
+            // A picture that cannot be shown is marked so: one that does not draw (broken
+            // data that only decoding finds, a file gone) or holds nothing, and a row
+            // without one that names a path this process failed to load (the program then
+            // keeps no helper). Any other row without a picture has one still to come.
             bool drawn = false;
             if (img && img->GetImageWidth() > 0 && img->GetImageHeight() > 0) {
                 RECT fit = emu::FitRect(box, img->GetImageWidth(), img->GetImageHeight());
                 drawn = img->Draw(hdcDst, &fit, true, true) != 0;
             }
-            if (!drawn) emu::DrawPicturePlaceholder(s, box);
+            const bool broken = img ? !drawn
+                                    : emu::PictureFailedToLoad(emu::TextOf(row.m_textSecond.C_Str())) ||
+                                          emu::PictureFailedToLoad(emu::TextOf(row.m_textFirst.C_Str()));
+            if (broken) emu::DrawBrokenPicture(s, box);
+            else if (!drawn) emu::DrawPicturePlaceholder(s, box);
         }
         RECT t1 = TextBox(a, imageBox, a.textFirstX, a.textFirstY, a.textFirstWidth, a.textFirstHeight, left, rowTop, right);
         RECT t2 = TextBox(a, imageBox, a.textSecondX, a.textSecondY, a.textSecondWidth, a.textSecondHeight, left, rowTop,

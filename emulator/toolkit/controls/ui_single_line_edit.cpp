@@ -232,6 +232,12 @@ int UiSingleLineEdit::OnChar(WCHAR chCharCode, LPARAM) {
     } else if (chCharCode < 0x20 || chCharCode == 0x7F) {
         return 0;  // a single line takes no control characters
     } else {
+        // The numeric keypad's field holds only what its keys type, whatever the keyboard
+        // or an input method sends: a letter is swallowed, a full-width digit is the digit.
+        if (m_p->sipMode == SIP_MODE_NUMERIC) {
+            chCharCode = emu::SoftKeypad::KeypadChar(chCharCode);
+            if (chCharCode == 0) return 1;
+        }
         text.insert(text.begin() + static_cast<std::ptrdiff_t>(c), chCharCode);
         ++c;
     }

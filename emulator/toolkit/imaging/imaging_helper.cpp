@@ -10,6 +10,7 @@
 #include "emulator/toolkit/imaging/decode_cache.h"
 #include "emulator/toolkit/imaging/decoders.h"
 #include "emulator/toolkit/imaging/imaging_helper_impl.h"
+#include "emulator/toolkit/imaging/picture_failures.h"
 #include "emulator/toolkit/imaging/resampler.h"
 
 namespace {
@@ -35,7 +36,10 @@ int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumb
     std::u16string_view text = emu::TextOf(path);
     if (text.empty()) return 0;
     emu::BoundedFileReader file;
-    if (!file.Open(text) || !Probe(text, file, &m_info)) return 0;
+    if (!file.Open(text) || !Probe(text, file, &m_info)) {
+        emu::NotePictureLoad(text, false);
+        return 0;
+    }
     if (!orient) m_info.orientation = 1;
     m_path = text;
     m_stamp = file.Stamp();
@@ -45,8 +49,10 @@ int ImagingHelperImpl::Load(LPCWSTR path, bool orient, bool deferred, bool thumb
     m_loaded = true;
     if (!deferred && !FullSurface()) {
         Unload();
+        emu::NotePictureLoad(text, false);
         return 0;
     }
+    emu::NotePictureLoad(text, true);
     return 1;
 }
 
