@@ -1,8 +1,6 @@
 // Every format and variant is told by content and decodes to the right pixels.
 #include <gtest/gtest.h>
 
-#include <libheif/heif.h>
-
 #include "emulator/toolkit/imaging/jpeg_writer.h"
 #include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
@@ -97,40 +95,15 @@ TEST_F(ImagingTest, OneBitBmpAndGifTransparency) {
 }
 
 // Stored 32 x 64 with the orientation "rotate 90 clockwise" (irot/imir): upright it is
-// 64 x 32, red on the left, blue on the right.
-TEST_F(ImagingTest, HeicIsDecodedUpright) {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC) ||
-        !heif_have_decoder_for_format(heif_compression_HEVC))
-        GTEST_SKIP() << "libheif has no HEVC encoder or decoder here";
-    heif_context* ctx = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    ASSERT_EQ(heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code,
-              heif_error_Ok);
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_image* img = nullptr;
-    heif_image_create(32, 64, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
-    heif_image_add_plane(img, heif_channel_interleaved, 32, 64, 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 32; ++x) {
-            // Turned clockwise for display, the stored bottom becomes the left.
-            uint32_t c = y >= 32 ? 0xFFFF0000 : 0xFF0000FF;
-            uint8_t* p = plane + y * stride + 3 * x;
-            p[0] = c >> 16, p[1] = c >> 8, p[2] = c;
-        }
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    options->image_orientation = heif_orientation_rotate_90_cw;
-    heif_image_handle* handle = nullptr;
-    ASSERT_EQ(heif_context_encode_image(ctx, img, encoder, options, &handle).code, heif_error_Ok);
-    std::filesystem::path p = m_dir / "photo.heic";
-    ASSERT_EQ(heif_context_write_to_file(ctx, p.c_str()).code, heif_error_Ok);
-    heif_encoding_options_free(options);
-    heif_image_handle_release(handle);
-    heif_image_release(img);
-    heif_encoder_release(encoder);
-    heif_context_free(ctx);
-
+// 64 x 32, red on the left, blue on the right. One with alpha keeps it, premultiplied.
+TEST_F(ImagingTest, HeicIsDecodedUprightWithItsAlpha) {
+    if (!testimg::CanMakeHeic()) GTEST_SKIP() << "libheif has no HEVC encoder or decoder here";
+    testimg::HeicOptions rotated;
+    rotated.orientation = 6;
+    // Turned clockwise for display, the stored bottom becomes the left.
+    const std::filesystem::path p = Write("photo.heic", testimg::MakeHeic(32, 64, [](int, int y) {
+        return y >= 32 ? 0xFFFF0000u : 0xFF0000FFu;
+    }, rotated));
     ImagingHelper image;
     ASSERT_EQ(Load(image, p), 1);
     EXPECT_EQ(image.GetImageWidth(), 64);
@@ -146,6 +119,23 @@ TEST_F(ImagingTest, HeicIsDecodedUpright) {
     ASSERT_EQ(Load(plain, p, false), 1);
     EXPECT_EQ(plain.GetImageWidth(), 64);
     EXPECT_EQ(plain.GetImageHeight(), 32);
+
+    // Opaque green on the left, transparent on the right, drawn over white and shrunk.
+    testimg::HeicOptions alpha;
+    alpha.alpha = true;
+    ImagingHelper clear;
+    ASSERT_EQ(LoadBytes(clear, testimg::MakeHeic(64, 64, [](int x, int) {
+                  return x < 32 ? 0xFF00C000u : 0x00000000u;
+              }, alpha), "clear.heic"), 1);
+    Surface white(32, 32);
+    white.Clear(0xFFFFFFFF);
+    RECT half = {0, 0, 32, 32};
+    ASSERT_EQ(clear.Draw(&white, &half, true, false), 1);
+    EXPECT_TRUE(pixelcheck::PixelIs(white, 6, 16, 0xFF00C000, "opaque half", 30));
+    EXPECT_TRUE(pixelcheck::PixelIs(white, 26, 16, 0xFFFFFFFF, "transparent half", 30));
+    Surface* full = clear.GetDC();
+    ASSERT_NE(full, nullptr);
+    EXPECT_LT(full->Pixel(56, 32) >> 24, 30u) << "alpha kept at full size";
 }
 
 // The phone's set-up writes its sample photos with this writer: a failure is a false

@@ -1,10 +1,14 @@
 // Truncated, corrupt, oversized and empty files fail cleanly.
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "emulator/toolkit/imaging/bounded_file_reader.h"
@@ -163,18 +167,36 @@ TEST_F(ImagingTest, OnlyRegularFilesInsideTheDeviceRootAreRead) {
 
 namespace {
 
-// The growth of this process's peak memory (KiB) while `work` runs in a child of it.
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+// The growth of this process's peak memory (KiB) while `work` runs in a child of it. The
+// child first hands back the heap this process freed (the encoders' buffers, say), which
+// its decode could otherwise reuse unseen, and counts from its resident size then.
 long PeakGrowthKiB(const std::function<void()>& work) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        struct rusage before, after;
-        getrusage(RUSAGE_SELF, &before);
-        work();
-        getrusage(RUSAGE_SELF, &after);
-        long growth = after.ru_maxrss - before.ru_maxrss;
+        malloc_trim(0);
+        long growth = -1;
+        if (std::ofstream("/proc/self/clear_refs") << "5") {  // the high-water mark from here
+            const long before = StatusKiB("VmRSS:");
+            work();
+            growth = StatusKiB("VmHWM:") - before;
+        } else {
+            struct rusage before, after;
+            getrusage(RUSAGE_SELF, &before);
+            work();
+            getrusage(RUSAGE_SELF, &after);
+            growth = after.ru_maxrss - before.ru_maxrss;
+        }
         (void)!write(fds[1], &growth, sizeof growth);
         _exit(0);
     }
@@ -256,6 +278,124 @@ TEST_F(ImagingTest, DecodeBombsAreRefusedWithinTheBudget) {
         });
         ASSERT_GE(kib, 0) << c.name << ": loaded or drawn against expectation";
         EXPECT_LT(kib, 96 * 1024) << c.name;
+    }
+}
+
+// HEIC photos much larger than the screen: libheif's image is shrunk row by row into the
+// size drawn, never copied at full size, so that a phone's 12 Mpixel photo and a 4500 x 4500
+// picture (libheif's image 58 MiB, its working memory near the budget) both show, costing
+// no more than libheif's own decode of them.
+TEST_F(ImagingTest, LargeHeicShowsWithinTheBudget) {
+    if (!testimg::CanMakeHeic()) GTEST_SKIP() << "libheif has no HEVC encoder or decoder here";
+    const struct {
+        int w, h;
+    } cases[] = {{4032, 3024}, {4500, 4500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const int half = c.w / 2;
+        const std::filesystem::path p = Write("big.heic", testimg::MakeHeic(c.w, c.h, [half](int x, int) {
+            return x < half ? 0xFFE03020u : 0xFF2040E0u;
+        }));
+        // libheif alone, decoding into the planes the imaging helper asks for.
+        const long libheif = PeakGrowthKiB([&] {
+            heif_context* ctx = heif_context_alloc();
+            heif_image_handle* handle = nullptr;
+            heif_image* img = nullptr;
+            if (heif_context_read_from_file(ctx, p.c_str(), nullptr).code ||
+                heif_context_get_primary_image_handle(ctx, &handle).code ||
+                heif_decode_image(handle, &img, heif_colorspace_RGB, heif_chroma_444, nullptr).code)
+                _exit(1);
+            heif_image_release(img);
+            heif_image_handle_release(handle);
+            heif_context_free(ctx);
+        });
+        const long ours = PeakGrowthKiB([&] {
+            ImagingHelper image;
+            if (Load(image, p) != 1 || image.GetImageWidth() != c.w) _exit(1);
+            Surface s(444, 532);
+            RECT r = {0, 0, 444, 444 * c.h / c.w};
+            if (image.Draw(&s, &r, true, false) != 1) _exit(1);
+            const int mid = r.bottom / 2;
+            if (testimg::Distance(s.Pixel(100, mid), 0xFFE03020u) > 24 ||
+                testimg::Distance(s.Pixel(344, mid), 0xFF2040E0u) > 24)
+                _exit(1);
+        });
+        ASSERT_GE(libheif, 0) << "libheif could not decode it";
+        ASSERT_GE(ours, 0) << "not loaded, drawn or shown as it is";
+        // A full-size copy would add 46 or 77 MiB; the picture drawn is under 1 MiB.
+        EXPECT_LT(ours, libheif + 4 * 1024);
+    }
+}
+
+// The work bound: a picture whose decoded samples (pixels x bytes per pixel as stored, at
+// least 4) pass 80 MiB is refused by the load, at once, however small its file and however
+// little its decode would hold; the largest admitted picture of each depth decodes.
+TEST_F(ImagingTest, PicturesNeedingMoreWorkThanTheBoundAreRefusedAtLoad) {
+    // Only the header counts for a refusal: a small picture with the header of a large one.
+    auto header = [](int w, int h, int depth, int colorType) {
+        Bytes png = testimg::MakePngRows(8, 8, depth, colorType, [](int, uint8_t* row) {
+            std::fill(row, row + 8, 0x40);
+        });
+        Be32(png, 16, static_cast<uint32_t>(w));
+        Be32(png, 20, static_cast<uint32_t>(h));
+        Be32(png, 29, testimg::Crc32(png.data() + 12, 17));
+        return png;
+    };
+    // A lossy WebP claiming 5000 x 5000 in its frame header (14 bits a side).
+    Bytes webp = testimg::MakeWebP(8, 8, Noise, false);
+    webp[26] = 5000 & 0xFF, webp[27] = 5000 >> 8, webp[28] = 5000 & 0xFF, webp[29] = 5000 >> 8;
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } refused[] = {
+        {"png 8192 x 8192, 16-bit RGB", header(8192, 8192, 16, 2)},
+        {"png 8192 x 8192, 16-bit RGBA", header(8192, 8192, 16, 6)},
+        {"png 8192 x 8192, 8-bit grey", header(8192, 8192, 8, 0)},
+        {"png 8192 x 8192, 1-bit grey", header(8192, 8192, 1, 0)},
+        {"png 8192 x 8192, palette", header(8192, 8192, 8, 3)},
+        {"png 5120 x 4097, 8-bit RGBA", header(5120, 4097, 8, 6)},
+        {"png 4096 x 3414, 16-bit RGB", header(4096, 3414, 16, 2)},
+        {"webp 5000 x 5000", webp},
+    };
+    for (const auto& c : refused) {
+        ImagingHelper image;
+        EXPECT_EQ(LoadBytes(image, c.bytes, "work.png"), 0) << c.name;
+    }
+    // The decoder refuses it before decoding too, whoever calls it.
+    emu::MemorySource source(refused[0].bytes.data(), refused[0].bytes.size());
+    Surface out;
+    std::string error;
+    EXPECT_FALSE(emu::DecodePng(source, 444, 532, &out, &error));
+    EXPECT_NE(error.find("work bound"), std::string::npos) << error;
+
+    // Exactly at the bound: 5120 x 4096 at 4 bytes, 4096 x 3413 at 6; both drawn.
+    const struct {
+        const char* name;
+        int w, h, depth, colorType;
+    } admitted[] = {
+        {"png 5120 x 4096, 8-bit RGBA", 5120, 4096, 8, 6},
+        {"png 4096 x 3413, 16-bit RGB", 4096, 3413, 16, 2},
+    };
+    for (const auto& c : admitted) {
+        SCOPED_TRACE(c.name);
+        const int b = c.depth / 8, bytesPerPixel = (c.colorType == 6 ? 4 : 3) * b;
+        // Opaque red on the left half, blue on the right: every sample at its maximum, then
+        // red's green and blue cleared, or blue's red and green.
+        const Bytes png = testimg::MakePngRows(c.w, c.h, c.depth, c.colorType, [&](int, uint8_t* row) {
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t* p = row + static_cast<size_t>(x) * bytesPerPixel;
+                const bool left = x < c.w / 2;
+                std::fill(p, p + bytesPerPixel, 0xFF);
+                std::fill(p + (left ? b : 0), p + (left ? 3 * b : 2 * b), 0);
+            }
+        });
+        ImagingHelper image;
+        ASSERT_EQ(LoadBytes(image, png, "admitted.png"), 1);
+        Surface s(160, 128);
+        RECT r = {0, 0, 160, 128};
+        ASSERT_EQ(image.Draw(&s, &r, false, false), 1);
+        EXPECT_TRUE(pixelcheck::PixelIs(s, 40, 64, 0xFFFF0000, "left half", 2));
+        EXPECT_TRUE(pixelcheck::PixelIs(s, 120, 64, 0xFF0000FF, "right half", 2));
     }
 }
 

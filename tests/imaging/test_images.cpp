@@ -3,17 +3,20 @@
 #include "emulator/device/device_root.h"
 
 #include <gif_lib.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "emulator/toolkit/imaging/jpeg_writer.h"
 #include "emulator/toolkit/imaging/pixel_ops.h"
@@ -75,6 +78,40 @@ Bytes MakePng(int w, int h, const PixelFn& pixel) {
     if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, rgba.data(), 0, nullptr))
         throw std::runtime_error("png write");
     bytes.resize(size);
+    return bytes;
+}
+
+namespace {
+void PngAppend(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+}  // namespace
+
+Bytes MakePngRows(int w, int h, int depth, int colorType, const PngRowFn& fill) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Bytes bytes;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("png write");
+    }
+    png_set_write_fn(png, &bytes, PngAppend, nullptr);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, w, h, depth, colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = {png_byte(i), png_byte(i), png_byte(i)};
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 1 << std::min(depth, 8));
+    png_write_info(png, info);
+    std::vector<uint8_t> row(png_get_rowbytes(png, info));
+    for (int y = 0; y < h; ++y) {
+        fill(y, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 
@@ -224,6 +261,56 @@ Bytes MakeWebP(int w, int h, const PixelFn& pixel, bool lossless) {
                         : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 95, &out);
     Bytes bytes(out, out + n);
     WebPFree(out);
+    return bytes;
+}
+
+bool CanMakeHeic() {
+    return heif_have_encoder_for_format(heif_compression_HEVC) &&
+           heif_have_decoder_for_format(heif_compression_HEVC);
+}
+
+Bytes MakeHeic(int w, int h, const PixelFn& pixel, const HeicOptions& o) {
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* img = nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    Bytes bytes;
+    auto fail = [&](const char* what) {
+        if (handle) heif_image_handle_release(handle);
+        if (img) heif_image_release(img);
+        if (encoder) heif_encoder_release(encoder);
+        heif_encoding_options_free(options);
+        heif_context_free(ctx);
+        if (what) throw std::runtime_error(std::string("HEIC: ") + what);
+    };
+    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code)
+        fail("no HEVC encoder");
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+    const int channels = o.alpha ? 4 : 3;
+    heif_image_create(w, h, heif_colorspace_RGB,
+                      o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &img);
+    if (!img || heif_image_add_plane(img, heif_channel_interleaved, w, h, 8).code) fail("image");
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = pixel(x, y);
+            uint8_t* q = plane + static_cast<size_t>(y) * stride + channels * x;
+            q[0] = c >> 16, q[1] = c >> 8, q[2] = c;
+            if (o.alpha) q[3] = c >> 24;
+        }
+    options->image_orientation = static_cast<heif_orientation>(o.orientation);
+    if (heif_context_encode_image(ctx, img, encoder, options, &handle).code) fail("encoding");
+    heif_writer writer = {1, [](heif_context*, const void* data, size_t size, void* out) {
+                              auto* b = static_cast<Bytes*>(out);
+                              b->insert(b->end(), static_cast<const uint8_t*>(data),
+                                        static_cast<const uint8_t*>(data) + size);
+                              return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                          }};
+    if (heif_context_write(ctx, &writer, &bytes).code) fail("writing");
+    fail(nullptr);
     return bytes;
 }
 

@@ -1,5 +1,5 @@
 // Test images made by the tests themselves: JPEGs through libjpeg-turbo (with an EXIF
-// block), PNG, BMP, GIF and WebP writers, and small pixel helpers.
+// block), PNG, BMP, GIF, WebP and HEIC writers, and small pixel helpers.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +33,23 @@ Bytes MakeExifBlock(int orientation, const Bytes& thumbnail);
 
 Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& options = {});
 Bytes MakePng(int w, int h, const PixelFn& pixel);
+// A PNG of any depth and colour type from raw rows (as the file stores them), row by row,
+// so that large ones cost no full-size buffer. Palette images get a grey ramp.
+using PngRowFn = std::function<void(int y, uint8_t* row)>;
+Bytes MakePngRows(int w, int h, int depth, int colorType, const PngRowFn& row);
 // bpp 1, 4, 8 (palette of the first colours met), 24 or 32; rle: RLE8 or RLE4 for 8 / 4.
 Bytes MakeBmp(int w, int h, const PixelFn& pixel, int bpp, bool rle = false);
 Bytes MakeGif(int w, int h, const PixelFn& pixel, int transparentIndex = -1);
 Bytes MakeWebP(int w, int h, const PixelFn& pixel, bool lossless);
+
+struct HeicOptions {
+    bool alpha = false;
+    int orientation = 1;  // the EXIF-style orientation written as HEIF's irot/imir (1: none)
+};
+// True when libheif here can both write and read HEVC (MakeHeic needs an encoder).
+bool CanMakeHeic();
+// An HEIC through libheif's HEVC encoder at its fastest preset; throws when it cannot.
+Bytes MakeHeic(int w, int h, const PixelFn& pixel, const HeicOptions& options = {});
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);

@@ -1,4 +1,5 @@
-// WebP (libwebp, scaled while decoding) and HEIF (libheif) decoders, and the dispatch.
+// The WebP decoder (libwebp, scaled while decoding), the bitmap reader's source, and the
+// dispatch.
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 
 #include "emulator/toolkit/imaging/bmp_reader.h"
 #include "emulator/toolkit/imaging/decoders.h"
-#include "emulator/toolkit/imaging/heif_library.h"
 #include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {
@@ -42,7 +41,12 @@ bool DecodeWebPBytes(const uint8_t* data, size_t size, int targetW, int targetH,
     if (!WebPInitDecoderConfig(&config)) return false;
     if (WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK) return false;
     const int w = config.input.width, h = config.input.height;
-    if (!PixelCountAllowed(w, h) || config.input.has_animation) return false;
+    if (config.input.has_animation) return false;
+    // Its rescaler works through every full-size pixel.
+    if (!DecodeWorkAllowed(w, h, 32)) {
+        if (error) *error = "over the decode work bound";
+        return false;
+    }
     int ow = w, oh = h;
     if (targetW > 0 && targetH > 0 && targetW < w && targetH < h) {
         // libwebp's rescaler averages areas; the result still covers the target.
@@ -107,48 +111,6 @@ bool DecodeBmpFrom(ByteSource& source, Surface* out, std::string* error) {
     return true;
 }
 
-bool DecodeHeif(ByteSource& source, Surface* out, std::string* error) {
-    const HeifLibrary* heif = Heif();
-    if (!heif) return false;
-    HeifSourceReader reader(source);
-    heif_context* ctx = OpenHeif(*heif, &reader);
-    if (!ctx) {
-        if (error) *error = "libheif could not read the file";
-        return false;
-    }
-    bool ok = false;
-    heif_image_handle* handle = nullptr;
-    heif_image* image = nullptr;
-    heif_decoding_options* options = heif->decoding_options_alloc();
-    if (options &&
-        heif->context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
-        FullImageAllowed(heif->image_handle_get_width(handle), heif->image_handle_get_height(handle)) &&
-        heif->decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                           options).code == heif_error_Ok) {
-        const int w = heif->image_get_width(image, heif_channel_interleaved);
-        const int h = heif->image_get_height(image, heif_channel_interleaved);
-        int stride = 0;
-        const uint8_t* plane = heif->image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        if (plane && w > 0 && h > 0 && out->Resize(w, h)) {
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* in = plane + static_cast<ptrdiff_t>(y) * stride;
-                uint32_t* row = out->Row(y);
-                for (int x = 0; x < w; ++x, in += 4)
-                    row[x] = Premultiply(uint32_t{in[3]} << 24 | uint32_t{in[0]} << 16 |
-                                         uint32_t{in[1]} << 8 | in[2]);
-            }
-            ok = true;
-        }
-    }
-    if (image) heif->image_release(image);
-    if (handle) heif->image_handle_release(handle);
-    if (options) heif->decoding_options_free(options);
-    heif->context_free(ctx);
-    if (!ok && error && error->empty()) *error = "libheif could not decode the image";
-    if (!ok) out->Resize(0, 0);
-    return ok;
-}
-
 bool DecodeImage(ByteSource& source, const ImageInfo& info, int targetW, int targetH,
                  Surface* out, std::string* error) {
     switch (info.format) {
@@ -157,7 +119,7 @@ bool DecodeImage(ByteSource& source, const ImageInfo& info, int targetW, int tar
         case ImageFormat::Gif: return DecodeGif(source, out, error);
         case ImageFormat::Bmp: return DecodeBmpFrom(source, out, error);
         case ImageFormat::WebP: return DecodeWebP(source, targetW, targetH, out, error);
-        case ImageFormat::Heif: return DecodeHeif(source, out, error);
+        case ImageFormat::Heif: return DecodeHeif(source, targetW, targetH, out, error);
         default: return false;
     }
 }

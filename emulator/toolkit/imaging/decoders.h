@@ -18,8 +18,9 @@ namespace emu {
 // Decodes an image that ProbeImage accepted. Formats that can scale while decoding decode
 // to the smallest size that still covers targetW x targetH (stored orientation; 0 x 0 for
 // the full size): JPEG by its DCT scaling, WebP by its rescaler, non-interlaced PNG by
-// area averaging row by row (exactly to the target along each shrinking axis). Others
-// decode at full size. HEIF comes out with its transformations applied.
+// area averaging row by row, HEIF by area averaging the rows of libheif's image (both
+// exactly to the target along each shrinking axis). Others decode at full size. HEIF
+// comes out with its transformations applied.
 bool DecodeImage(ByteSource& source, const ImageInfo& info, int targetW, int targetH,
                  Surface* out, std::string* error = nullptr);
 bool DecodeImage(const uint8_t* data, size_t size, const ImageInfo& info, int targetW,
@@ -38,7 +39,8 @@ bool DecodePng(const uint8_t* data, size_t size, int targetW, int targetH, Surfa
 bool DecodeGif(ByteSource& source, Surface* out, std::string* error = nullptr);
 bool DecodeWebP(ByteSource& source, int targetW, int targetH, Surface* out,
                 std::string* error = nullptr);
-bool DecodeHeif(ByteSource& source, Surface* out, std::string* error = nullptr);
+bool DecodeHeif(ByteSource& source, int targetW, int targetH, Surface* out,
+                std::string* error = nullptr);
 // The bitmap's bytes are read whole (bounded by its pixels) for our reader.
 bool DecodeBmpFrom(ByteSource& source, Surface* out, std::string* error = nullptr);
 

@@ -31,6 +31,16 @@ bool PngDepthValid(int colorType, int depth) {
     }
 }
 
+// Samples per pixel of a PNG colour type (valid types only).
+int PngChannels(int colorType) {
+    switch (colorType) {
+        case 2: return 3;
+        case 4: return 2;
+        case 6: return 4;
+        default: return 1;
+    }
+}
+
 bool IsChunkType(const uint8_t* t) {
     for (int i = 0; i < 4; ++i) {
         uint8_t c = t[i] & 0xDF;
@@ -82,8 +92,10 @@ bool ProbePng(ByteSource& src, ImageInfo* info) {
             if (!PngDepthValid(colorType, depth) || body[10] != 0 || body[11] != 0 ||
                 body[12] > 1)
                 return false;
-            // An interlaced image is decoded whole before it is scaled.
+            // An interlaced image is decoded whole before it is scaled; every row is
+            // inflated and converted, held or not.
             if (body[12] == 1 && !FullImageAllowed(w, h2)) return false;
+            if (!DecodeWorkAllowed(w, h2, PngChannels(colorType) * depth)) return false;
             info->width = static_cast<int>(w);
             info->height = static_cast<int>(h2);
             info->hasAlpha = colorType == 4 || colorType == 6;
@@ -183,8 +195,10 @@ bool ProbeWebP(ByteSource& src, ImageInfo* info) {
     if (!src.ReadExact(0, head.data(), head.size())) return false;
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(head.data(), head.size(), &features) != VP8_STATUS_OK) return false;
+    // libwebp decodes every pixel at full size, scaled or not (ARGB, or YUV and alpha
+    // within the 4 bytes counted).
     if (features.has_animation || features.width <= 0 || features.height <= 0 ||
-        !PixelCountAllowed(features.width, features.height))
+        !DecodeWorkAllowed(features.width, features.height, 32))
         return false;
     info->width = features.width;
     info->height = features.height;
@@ -211,8 +225,9 @@ bool ProbeHeif(ByteSource& src, ImageInfo* info) {
     if (heif->context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
         const int w = heif->image_handle_get_width(handle);
         const int h = heif->image_handle_get_height(handle);
-        // HEIF decodes at full size only.
-        if (w > 0 && h > 0 && FullImageAllowed(w, h)) {
+        // libheif decodes the whole image before anything is shrunk: its image (at most 4
+        // bytes a pixel at 8 bits) and the samples it works through must fit.
+        if (w > 0 && h > 0 && DecodeWorkAllowed(w, h, HeifBitsPerPixel(*heif, handle))) {
             info->width = w;
             info->height = h;
             info->hasAlpha = heif->image_handle_has_alpha_channel(handle) != 0;

@@ -62,8 +62,7 @@ bool DecodeFirstFrame(GifFileType* gif, Surface* out) {
     const int visibleRows = std::max(0, std::min(d.Height, canvasH - d.Top));
     if (visibleRows == 0 || d.Left >= canvasW) return true;
     const bool whole = d.Interlace && visibleRows < d.Height;
-    const int64_t walked = static_cast<int64_t>(d.Width) * (whole ? d.Height : visibleRows);
-    if (walked > kDecodeBudgetBytes / 4) return false;
+    if (!DecodeWorkAllowed(d.Width, whole ? d.Height : visibleRows, 8)) return false;
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
         const GifColorType c = i < map->ColorCount ? map->Colors[i] : GifColorType{0, 0, 0};

@@ -31,6 +31,8 @@ const HeifLibrary* Load() {
         Bind(lib, "heif_image_handle_get_width", &h.image_handle_get_width) &&
         Bind(lib, "heif_image_handle_get_height", &h.image_handle_get_height) &&
         Bind(lib, "heif_image_handle_has_alpha_channel", &h.image_handle_has_alpha_channel) &&
+        Bind(lib, "heif_image_handle_get_luma_bits_per_pixel",
+             &h.image_handle_get_luma_bits_per_pixel) &&
         Bind(lib, "heif_image_handle_release", &h.image_handle_release) &&
         Bind(lib, "heif_decoding_options_alloc", &h.decoding_options_alloc) &&
         Bind(lib, "heif_decoding_options_free", &h.decoding_options_free) &&
@@ -38,6 +40,7 @@ const HeifLibrary* Load() {
         Bind(lib, "heif_image_get_width", &h.image_get_width) &&
         Bind(lib, "heif_image_get_height", &h.image_get_height) &&
         Bind(lib, "heif_image_get_plane_readonly", &h.image_get_plane_readonly) &&
+        Bind(lib, "heif_image_get_bits_per_pixel", &h.image_get_bits_per_pixel) &&
         Bind(lib, "heif_image_release", &h.image_release);
     // The library stays loaded for the process's life once any of it was used.
     return ok ? &h : nullptr;
@@ -81,6 +84,11 @@ heif_context* OpenHeif(const HeifLibrary& heif, HeifSourceReader* reader) {
         return nullptr;
     }
     return ctx;
+}
+
+int HeifBitsPerPixel(const HeifLibrary& heif, const heif_image_handle* handle) {
+    const int samples = heif.image_handle_has_alpha_channel(handle) ? 4 : 3;
+    return samples * (heif.image_handle_get_luma_bits_per_pixel(handle) > 8 ? 16 : 8);
 }
 
 const HeifLibrary* Heif() {

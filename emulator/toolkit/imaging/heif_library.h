@@ -21,6 +21,7 @@ struct HeifLibrary {
     decltype(&heif_image_handle_get_width) image_handle_get_width;
     decltype(&heif_image_handle_get_height) image_handle_get_height;
     decltype(&heif_image_handle_has_alpha_channel) image_handle_has_alpha_channel;
+    decltype(&heif_image_handle_get_luma_bits_per_pixel) image_handle_get_luma_bits_per_pixel;
     decltype(&heif_image_handle_release) image_handle_release;
     decltype(&heif_decoding_options_alloc) decoding_options_alloc;
     decltype(&heif_decoding_options_free) decoding_options_free;
@@ -28,6 +29,7 @@ struct HeifLibrary {
     decltype(&heif_image_get_width) image_get_width;
     decltype(&heif_image_get_height) image_get_height;
     decltype(&heif_image_get_plane_readonly) image_get_plane_readonly;
+    decltype(&heif_image_get_bits_per_pixel) image_get_bits_per_pixel;
     decltype(&heif_image_release) image_release;
 };
 
@@ -41,6 +43,10 @@ struct HeifSourceReader {
 
 // A context reading from the source, limited to the decode budget; null on failure.
 heif_context* OpenHeif(const HeifLibrary& heif, HeifSourceReader* reader);
+
+// The bits a pixel of the image takes as libheif decodes it, for the work bound: three
+// samples (chroma counted at full resolution), four with alpha, of 8 or 16 bits.
+int HeifBitsPerPixel(const HeifLibrary& heif, const heif_image_handle* handle);
 
 // The library, loaded once (thread-safe); null when it is not installed or incomplete.
 const HeifLibrary* Heif();

@@ -1,6 +1,7 @@
 // Limits against hostile images, checked before anything is allocated.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace emu {
@@ -26,6 +27,24 @@ constexpr int64_t kDecodeBudgetBytes = 80LL * 1024 * 1024;
 // True when a full-size width x height ARGB image fits the decode budget.
 inline bool FullImageAllowed(int64_t width, int64_t height) {
     return PixelCountAllowed(width, height) && width * height * 4 <= kDecodeBudgetBytes;
+}
+
+// What one decode may work through, whatever it holds (a PNG shrunk row by row holds little
+// but still inflates and converts every row): the samples it decodes, in bytes as the file
+// stores them (pixels x bytes per pixel: 8-bit RGBA 4, 16-bit RGB 6), each pixel counted at
+// no less than the 4 bytes of the ARGB pixel it becomes, since converting and shrinking it
+// costs that much. The bound is what the budget holds at full size at 8 bits per sample,
+// 80 MiB: a 20-Mpixel RGBA picture (5120 x 4096) decodes; a 16-bit RGB one above 13.98
+// Mpixel, or a picture of more than 20 Mpixel at any depth, needs more work and is refused.
+// Counted are the pixels actually decoded: JPEG's DCT scaling decodes fewer, libwebp's
+// rescaler decodes them all.
+constexpr int64_t kDecodeWorkBytes = kDecodeBudgetBytes;
+
+// True when decoding width x height pixels stored at bitsPerPixel keeps within the work bound.
+inline bool DecodeWorkAllowed(int64_t width, int64_t height, int64_t bitsPerPixel) {
+    if (!PixelCountAllowed(width, height) || bitsPerPixel <= 0 || bitsPerPixel > 256) return false;
+    const int64_t rowBytes = std::max((width * bitsPerPixel + 7) / 8, width * 4);
+    return rowBytes * height <= kDecodeWorkBytes;
 }
 
 }  // namespace emu

@@ -4,12 +4,13 @@
 // shows that the file is whole.
 // What a probe catches (LoadImageW then fails): an unknown format; a size of zero, above
 // the pixel budget or overflowing; a full-size decode over the decode budget (interlaced
-// PNG, GIF, BMP, HEIF); JPEG: markers out of order or running past the end up to the first
-// scan, a missing frame or scan header, a precision other than 8 bits (12-bit), lossless or
-// hierarchical coding, no end marker at the tail (then the scans are walked: data after
-// the end is allowed, a cut is not); PNG: a bad signature, an invalid IHDR, the CRCs of
-// IHDR and PLTE, an unknown critical chunk or a missing PLTE before the image data, no
-// IDAT, no IEND at the tail; GIF: a bad header, block chains running past the end, no
+// PNG, GIF, BMP, HEIF); a decode over the work bound (image_limits.h: PNG, WebP and HEIF,
+// which decode every pixel whatever the size drawn); JPEG: markers out of order or running
+// past the end up to the first scan, a missing frame or scan header, a precision other
+// than 8 bits (12-bit), lossless or hierarchical coding, no end marker at the tail (then
+// the scans are walked: data after the end is allowed, a cut is not); PNG: a bad
+// signature, an invalid IHDR, the CRCs of IHDR and PLTE, an unknown critical chunk or a
+// missing PLTE before the image data, no IDAT, no IEND at the tail; GIF: a bad header, block chains running past the end, no
 // image before the trailer; BMP: header fields and pixel data against the file's size;
 // WebP: RIFF size against the file, an invalid bitstream header, animation; HEIC: an
 // invalid box structure, no primary image, no HEVC decoder.
@@ -17,7 +18,7 @@
 // compressed data (JPEG Huffman/arithmetic data, PNG deflate streams and the CRCs and
 // chunks from the image data on, GIF LZW, WebP and HEVC bitstreams), libjpeg's warnings,
 // such as premature end of data in a scan, and a decode over the budget (the coefficient
-// buffers of a large progressive JPEG).
+// buffers of a large progressive JPEG, a full-size JPEG over 20 Mpixel).
 #pragma once
 
 #include <cstddef>

@@ -130,6 +130,11 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorHandler* err, SourceManager* src
         if (err->message) *err->message = "over the decode budget";
         return false;
     }
+    // The samples decoded are those of the scaled output.
+    if (!DecodeWorkAllowed(cinfo->output_width, cinfo->output_height, 8 * cinfo->num_components)) {
+        if (err->message) *err->message = "over the decode work bound";
+        return false;
+    }
     if (!out->Resize(cinfo->output_width, cinfo->output_height)) return false;
     jpeg_start_decompress(cinfo);
     if (cmyk) row->resize(static_cast<size_t>(cinfo->output_width) * 4);

@@ -47,6 +47,8 @@ bool Decode(png_structp png, png_infop info, int tw, int th, Surface* out, Work*
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (!PixelCountAllowed(w, h)) return false;
+    if (!DecodeWorkAllowed(w, h, png_get_channels(png, info) * png_get_bit_depth(png, info)))
+        png_error(png, "over the decode work bound");
     // Everything to 8-bit BGRA (little-endian ARGB); gamma is not applied.
     png_set_expand(png);
     png_set_scale_16(png);

@@ -1,0 +1,116 @@
+// HEIF through libheif, loaded on the first HEIF file (heif_library.h).
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "emulator/toolkit/imaging/area_shrinker.h"
+#include "emulator/toolkit/imaging/decoders.h"
+#include "emulator/toolkit/imaging/heif_library.h"
+#include "emulator/toolkit/imaging/image_limits.h"
+#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "platform/toolkit/surface.h"
+
+namespace emu {
+namespace {
+
+// libheif's planes, row by row, as premultiplied ARGB, shrunk straight into a surface of
+// the target's size when it is smaller: libheif's image is the only full-size one held.
+struct HeifPlanes {
+    const uint8_t* plane[4] = {};  // R, G, B and alpha (null when opaque)
+    int stride[4] = {};
+    int w = 0, h = 0;
+
+    void Row(int y, uint32_t* row) const {
+        const uint8_t* r = plane[0] + static_cast<ptrdiff_t>(y) * stride[0];
+        const uint8_t* g = plane[1] + static_cast<ptrdiff_t>(y) * stride[1];
+        const uint8_t* b = plane[2] + static_cast<ptrdiff_t>(y) * stride[2];
+        if (!plane[3]) {
+            for (int x = 0; x < w; ++x)
+                row[x] = 0xFF000000u | uint32_t{r[x]} << 16 | uint32_t{g[x]} << 8 | b[x];
+            return;
+        }
+        const uint8_t* a = plane[3] + static_cast<ptrdiff_t>(y) * stride[3];
+        for (int x = 0; x < w; ++x)
+            row[x] = Premultiply(uint32_t{a[x]} << 24 | uint32_t{r[x]} << 16 |
+                                 uint32_t{g[x]} << 8 | b[x]);
+    }
+
+    bool Take(int tw, int th, Surface* out) const {
+        if (tw > 0 && th > 0 && (w > tw || h > th)) {
+            AreaShrinker shrinker;
+            if (!shrinker.Start(w, h, std::min(w, tw), std::min(h, th), out)) return false;
+            std::vector<uint32_t> line(static_cast<size_t>(w));
+            for (int y = 0; y < h; ++y) {
+                Row(y, line.data());
+                shrinker.PushRow(line.data());
+            }
+            return shrinker.Done();
+        }
+        if (!FullImageAllowed(w, h) || !out->Resize(w, h)) return false;
+        for (int y = 0; y < h; ++y) Row(y, out->Row(y));
+        return true;
+    }
+};
+
+// The planes of a decoded image, each 8 bits a sample and of the image's size.
+bool PlanesOf(const HeifLibrary& heif, const heif_image* image, bool alpha, HeifPlanes* p) {
+    static const heif_channel kChannels[4] = {heif_channel_R, heif_channel_G, heif_channel_B,
+                                              heif_channel_Alpha};
+    p->w = heif.image_get_width(image, heif_channel_R);
+    p->h = heif.image_get_height(image, heif_channel_R);
+    if (p->w <= 0 || p->h <= 0) return false;
+    for (int i = 0; i < (alpha ? 4 : 3); ++i) {
+        const heif_channel c = kChannels[i];
+        p->plane[i] = heif.image_get_plane_readonly(image, c, &p->stride[i]);
+        if (!p->plane[i] || p->stride[i] < p->w || heif.image_get_bits_per_pixel(image, c) != 8 ||
+            heif.image_get_width(image, c) != p->w || heif.image_get_height(image, c) != p->h)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeHeif(ByteSource& source, int targetW, int targetH, Surface* out, std::string* error) {
+    const HeifLibrary* heif = Heif();
+    if (!heif) return false;
+    HeifSourceReader reader(source);
+    heif_context* ctx = OpenHeif(*heif, &reader);
+    if (!ctx) {
+        if (error) *error = "libheif could not read the file";
+        return false;
+    }
+    bool ok = false;
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    heif_decoding_options* options = heif->decoding_options_alloc();
+    bool alpha = false;
+    if (options && heif->context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
+        alpha = heif->image_handle_has_alpha_channel(handle) != 0;
+        // Counted before libheif allocates anything: its image and what it works through.
+        if (!DecodeWorkAllowed(heif->image_handle_get_width(handle),
+                               heif->image_handle_get_height(handle),
+                               HeifBitsPerPixel(*heif, handle))) {
+            if (error) *error = "over the decode budget";
+        } else {
+            // Planes of 8 bits a sample whatever the file holds: libheif converts its
+            // YCbCr into them in one step, where interleaved RGBA would take a second
+            // full-size image (a 4500 x 4500 picture cost 139 MB in libheif, planes 90).
+            if (options->version >= 2) options->convert_hdr_to_8bit = 1;
+            ok = heif->decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_444,
+                                    options).code == heif_error_Ok;
+        }
+    }
+    HeifPlanes planes;
+    ok = ok && PlanesOf(*heif, image, alpha, &planes) && planes.Take(targetW, targetH, out);
+    if (image) heif->image_release(image);
+    if (handle) heif->image_handle_release(handle);
+    if (options) heif->decoding_options_free(options);
+    heif->context_free(ctx);
+    if (!ok && error && error->empty()) *error = "libheif could not decode the image";
+    if (!ok) out->Resize(0, 0);
+    return ok;
+}
+
+}  // namespace emu
