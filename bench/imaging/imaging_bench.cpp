@@ -55,12 +55,17 @@ const std::string& FileOf(int which) {
         case 1: return f.jpeg12mpThumb;
         case 2: return f.jpeg12mpProg;
         case 3: return f.jpeg1080p;
-        default: return f.png12mp;
+        case 4: return f.png12mp;
+        case 5: return f.png20mp;
+        case 6: return f.png16bit;
+        case 7: return f.heic12mp;
+        default: return f.heic4500;
     }
 }
 
 const char* kNames[] = {"jpeg4000x3000", "jpeg4000x3000+exifthumb", "jpeg4000x3000progressive",
-                        "jpeg1920x1080", "png4000x3000"};
+                        "jpeg1920x1080", "png4000x3000", "png5120x4096", "png8192x8192-16bit",
+                        "heic4032x3024", "heic4500x4500"};
 
 RECT Fitted(int w, int h, int bw, int bh) {
     int fw = bw, fh = bh;
@@ -86,10 +91,31 @@ void BM_LoadAndDraw(benchmark::State& state) {
                    std::to_string(bh));
 }
 BENCHMARK(BM_LoadAndDraw)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {444}, {532}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 7, 8}, {444}, {532}})
     ->ArgsProduct({{0, 1, 3, 4}, {110}, {110}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The work bound's two sides: the 16-bit PNG that took 1.2 to 1.6 s of the UI thread, now
+// refused by the load, and the largest 8-bit picture the bound admits, drawn. The time is
+// the caller's either way; the label says which it was.
+void BM_WorkBound(benchmark::State& state) {
+    const std::string& path = FileOf(static_cast<int>(state.range(0)));
+    const std::u16string text = DevicePath(path);
+    Surface target(444, 532);
+    bool drawn = false;
+    for (auto _ : state) {
+        Renew(state, path);
+        ImagingHelper image;
+        drawn = image.LoadImageW(text.c_str(), true, true, true) != 0;
+        if (!drawn) continue;
+        RECT r = Fitted(image.GetImageWidth(), image.GetImageHeight(), 444, 532);
+        drawn = image.Draw(&target, &r, true, false) != 0;
+        benchmark::DoNotOptimize(target.Pixel(222, 266));
+    }
+    state.SetLabel(std::string(kNames[state.range(0)]) + (drawn ? " drawn" : " refused"));
+}
+BENCHMARK(BM_WorkBound)->Arg(6)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // LoadImageW alone: structure, size and orientation, no pixels; with the file renewed
 // before every load (range 1 = 1: probed every time) or unchanged (its probe kept).
@@ -198,7 +224,7 @@ void BM_Process(benchmark::State& state) {
                    (tool == 2 ? "" : " into " + bw + "x" + bh));
 }
 BENCHMARK(BM_Process)
-    ->ArgsProduct({{0, 1}, {0, 3, 4}, {444}, {532}})
+    ->ArgsProduct({{0, 1}, {0, 3, 4, 7, 8}, {444}, {532}})
     ->ArgsProduct({{0, 1}, {0, 1}, {110}, {110}})
     ->Args({2, 0, 0, 0})
     ->Args({2, 3, 0, 0})
@@ -218,7 +244,10 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["peak_growth_MiB"] = static_cast<double>(kib) / 1024.0;
     state.SetLabel(kNames[state.range(0)]);
 }
-BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)
+    ->Arg(0)->Arg(2)->Arg(4)->Arg(5)->Arg(7)->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

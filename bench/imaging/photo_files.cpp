@@ -1,5 +1,6 @@
 #include "bench/imaging/photo_files.h"
 
+#include <libheif/heif.h>
 #include <png.h>
 
 #include <cmath>
@@ -54,23 +55,63 @@ void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::fclose(f);
 }
 
-void SavePng(const std::string& path, int w, int h) {
+// An RGB PNG of the photo's rows, or of one colour when `flat`; at depth 16 every sample
+// is its 8-bit value twice.
+void SavePng(const std::string& path, int w, int h, int depth, bool flat) {
     FILE* f = std::fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_compression_level(png, 3);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_compression_level(png, flat ? 9 : 3);
+    png_set_IHDR(png, info, w, h, depth, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    const int b = depth / 8;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3, 0x80), row(static_cast<size_t>(w) * 3 * b);
     for (int y = 0; y < h; ++y) {
-        PhotoRow(w, h, y, row.data());
+        if (!flat) PhotoRow(w, h, y, rgb.data());
+        for (size_t i = 0; i < rgb.size(); ++i)
+            for (int k = 0; k < b; ++k) row[i * b + k] = rgb[i];
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
+}
+
+// Through libheif's HEVC encoder (x265) at its fastest preset; the photo's rows, or two
+// flat halves.
+void SaveHeic(const std::string& path, int w, int h, bool flat) {
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code) std::abort();
+    heif_encoder_set_lossy_quality(encoder, 80);
+    heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+    heif_image* img = nullptr;
+    heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, w, h, 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = plane + static_cast<size_t>(y) * stride;
+        if (!flat) {
+            PhotoRow(w, h, y, row);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = x < w / 2 ? 220 : 30;
+            row[3 * x + 1] = 90;
+            row[3 * x + 2] = x < w / 2 ? 40 : 200;
+        }
+    }
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(ctx, img, encoder, nullptr, &handle).code ||
+        heif_context_write_to_file(ctx, path.c_str()).code)
+        std::abort();
+    heif_image_handle_release(handle);
+    heif_image_release(img);
+    heif_encoder_release(encoder);
+    heif_context_free(ctx);
 }
 
 }  // namespace
@@ -83,6 +124,10 @@ PhotoFiles MakePhotoFiles(const std::string& dir) {
     f.jpeg12mpProg = dir + "/photo-4000x3000-progressive.jpg";
     f.jpeg1080p = dir + "/photo-1920x1080.jpg";
     f.png12mp = dir + "/photo-4000x3000.png";
+    f.png20mp = dir + "/photo-5120x4096.png";
+    f.png16bit = dir + "/flat-8192x8192-16bit.png";
+    f.heic12mp = dir + "/photo-4032x3024.heic";
+    f.heic4500 = dir + "/halves-4500x4500.heic";
     auto missing = [](const std::string& p) { return !std::filesystem::exists(p); };
     if (missing(f.jpeg12mp)) Save(f.jpeg12mp, EncodeJpeg(4000, 3000, false, {}));
     if (missing(f.jpeg12mpThumb))
@@ -90,7 +135,11 @@ PhotoFiles MakePhotoFiles(const std::string& dir) {
              EncodeJpeg(4000, 3000, false, emu::MakeExifBlock(1, EncodeJpeg(160, 120, false, {}))));
     if (missing(f.jpeg12mpProg)) Save(f.jpeg12mpProg, EncodeJpeg(4000, 3000, true, {}));
     if (missing(f.jpeg1080p)) Save(f.jpeg1080p, EncodeJpeg(1920, 1080, false, {}));
-    if (missing(f.png12mp)) SavePng(f.png12mp, 4000, 3000);
+    if (missing(f.png12mp)) SavePng(f.png12mp, 4000, 3000, 8, false);
+    if (missing(f.png20mp)) SavePng(f.png20mp, 5120, 4096, 8, false);
+    if (missing(f.png16bit)) SavePng(f.png16bit, 8192, 8192, 16, true);
+    if (missing(f.heic12mp)) SaveHeic(f.heic12mp, 4032, 3024, false);
+    if (missing(f.heic4500)) SaveHeic(f.heic4500, 4500, 4500, true);
     return f;
 }
 
