@@ -45,18 +45,15 @@ bool SetSerialPortPath(std::u16string_view portName, const std::string& ttyPath)
     std::optional<std::string> port = SerialPort::PortNameOf(portName);
     if (!port) return false;
     if (ttyPath.empty()) return RemoveStateFile("ports/" + *port);
-    return WriteStateFile("ports/" + *port, ttyPath + "\n");
+    // A link's target, not a file's content: every start publishes a new terminal, and
+    // that must work on a full disk.
+    return WriteStateLink("ports/" + *port, ttyPath);
 }
 
 std::optional<std::string> SerialPortPath(std::u16string_view portName) {
     std::optional<std::string> port = SerialPort::PortNameOf(portName);
     if (!port) return std::nullopt;
-    std::optional<std::string> text = ReadStateFile("ports/" + *port);
-    if (!text) return std::nullopt;
-    while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' '))
-        text->pop_back();
-    if (text->empty()) return std::nullopt;
-    return text;
+    return ReadStateLink("ports/" + *port);
 }
 
 bool SetSerialPortDefaultTimeouts(std::u16string_view portName,

@@ -26,8 +26,9 @@ enum class SwitchGateState { Open, Closed, Absent };
 bool SetSwitchGateState(SwitchGateState state);
 SwitchGateState GetSwitchGateState();
 
-// The host tty behind a serial port name ("COM9:"), kept in <root>/.emulator/ports/COM9.
-// An empty path removes the port (opening it then fails as missing).
+// The host tty behind a serial port name ("COM9:"), kept as the target of the link
+// <root>/.emulator/ports/COM9, which takes no data block (set on a full disk too). An
+// empty path removes the port (opening it then fails as missing).
 bool SetSerialPortPath(std::u16string_view portName, const std::string& ttyPath);
 std::optional<std::string> SerialPortPath(std::u16string_view portName);
 

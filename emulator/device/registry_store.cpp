@@ -72,11 +72,14 @@ bool RegistryStore::Update(const std::function<bool(RegistryDocument&)>& change)
     bool ok = false;
     if (std::optional<std::string> text = ReadWhole(file)) {
         RegistryDocument doc = RegistryDocument::Parse(*text);
-        if (!change(doc)) {
+        // A change that leaves the text as it was (a value set to what it holds) writes
+        // nothing: a start must not need room on the disk.
+        std::string serialized;
+        if (!change(doc) || (serialized = doc.Serialize()) == *text) {
             ok = true;
         } else {
             std::string temp = file + ".tmp" + std::to_string(getpid());
-            ok = WriteWhole(temp, doc.Serialize()) && rename(temp.c_str(), file.c_str()) == 0;
+            ok = WriteWhole(temp, serialized) && rename(temp.c_str(), file.c_str()) == 0;
             if (!ok) unlink(temp.c_str());
         }
     }

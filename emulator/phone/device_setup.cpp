@@ -1,13 +1,14 @@
 #include "emulator/phone/device_setup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "emulator/device/device_controls.h"
@@ -102,6 +103,9 @@ bool RunTogether(std::vector<PaintJob>& jobs, std::string* error) {
 }
 
 // The widget folder's pictures that are missing, changed, or painted by another version.
+// A picture is known by its content: the record keeps the digest of what was written, so
+// a copy of the device root (new inodes and times) is left as it is. Without a record that
+// matches, the picture is painted again, but written only when its bytes differ.
 bool AssetJobs(SetupRecord& record, std::vector<PaintJob>* jobs, std::string* error) {
     using L = AssetPainter::Look;
     struct Asset {
@@ -126,20 +130,25 @@ bool AssetJobs(SetupRecord& record, std::vector<PaintJob>* jobs, std::string* er
         SetupFile::RemoveLeftover(*host);
         const std::string key = "paint " + Utf8(a.path);
         const std::string want = "painter " + std::to_string(AssetPainter::kVersion) + " " + a.what;
-        std::optional<FileStamp> now = SetupFile::StampOf(*host);
+        const std::optional<SetupFileDigest> now = SetupFile::DigestOf(*host);
         if (now && record.Get(key) == now->ToString() + " " + want) continue;
 
-        record.Erase(key);
+        auto made = std::make_shared<SetupFileDigest>();
         PaintJob job;
-        job.run = [paint = a.paint, target = *host](std::string* why) {
-            Surface picture = paint();
-            return SetupFile::WriteBeside(target, [&](const std::string& t) { return SavePng(picture, t); },
-                                          why);
+        job.run = [paint = a.paint, target = *host, now, made](std::string* why) {
+            std::vector<uint8_t> bytes;
+            errno = 0;
+            if (!EncodeSurfacePng(paint(), &bytes)) {
+                *why = "cannot paint " + target + Why(errno);
+                return false;
+            }
+            *made = SetupFileDigest::Of(bytes.data(), bytes.size());
+            if (now && *now == *made) return true;  // what is there already
+            return SetupFile::WriteBeside(target, [&](const std::string& t) {
+                return SetupFile::WriteBytes(t, bytes.data(), bytes.size());
+            }, why);
         };
-        job.done = [&record, key, want, target = *host] {
-            if (std::optional<FileStamp> made = SetupFile::StampOf(target))
-                record.Set(key, made->ToString() + " " + want);
-        };
+        job.done = [&record, key, want, made] { record.Set(key, made->ToString() + " " + want); };
         jobs->push_back(std::move(job));
     }
     return true;
@@ -216,10 +225,7 @@ struct FirstStart {
             std::vector<std::u16string> phones = {u"10086", u"", u"13800138000", u""};
             const std::string bytes = DeviceSetup::StartingConfig(samples, phones);
             auto write = [&](const std::string& t) {
-                std::ofstream out(t, std::ios::binary | std::ios::trunc);
-                out.write(bytes.data(), std::streamsize(bytes.size()));
-                out.close();
-                return bool(out);
+                return SetupFile::WriteBytes(t, bytes.data(), bytes.size());
             };
             if (!SetupFile::WriteBeside(ini, write, error, false)) return false;
         }
@@ -249,16 +255,29 @@ bool DeviceSetup::Install(SetupRecord& record, const std::string& from,
         return false;
     }
     SetupFile::RemoveLeftover(*to);
-    std::optional<FileStamp> source = SetupFile::StampOf(from);
+    // Records of older set-ups, which knew an installed file by its inode and times.
+    record.Erase("install " + Utf8(devicePath));
+    const std::optional<SetupFileDigest> source = SetupFile::DigestOf(from);
     if (!source) {
         *error = "cannot read " + from;
         return false;
     }
-    const std::string key = "install " + Utf8(devicePath);
-    const std::string want = source->ToString() + " " + from;
-    std::optional<FileStamp> now = SetupFile::StampOf(*to);
-    if (now && record.Get(key) == now->ToString() + " " + want) return true;
-
+    const mode_t mode = executable ? 0755 : 0644;
+    // The same bytes: at most the mode is put right, which takes no room on the disk (on the
+    // file opened, so that no link put in its place is followed).
+    int fd = open(to->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool same = SetupFile::DigestOf(fd) == source && fstat(fd, &st) == 0;
+        const bool moded = same && ((st.st_mode & 07777) == mode || fchmod(fd, mode) == 0);
+        const int err = errno;
+        close(fd);
+        if (same && !moded) {
+            *error = "cannot change the mode of " + *to + Why(err);
+            return false;
+        }
+        if (same) return true;
+    }
     auto copy = [&](const std::string& temp) {
         std::error_code ec;
         fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
@@ -266,12 +285,9 @@ bool DeviceSetup::Install(SetupRecord& record, const std::string& from,
             errno = ec.value();
             return false;
         }
-        return chmod(temp.c_str(), executable ? 0755 : 0644) == 0;
+        return chmod(temp.c_str(), mode) == 0;
     };
-    record.Erase(key);
-    if (!SetupFile::WriteBeside(*to, copy, error)) return false;
-    if ((now = SetupFile::StampOf(*to))) record.Set(key, now->ToString() + " " + want);
-    return true;
+    return SetupFile::WriteBeside(*to, copy, error);
 }
 
 std::string DeviceSetup::StartingConfig(const std::vector<std::u16string>& pictures,
@@ -301,7 +317,8 @@ bool DeviceSetup::Prepare(const Deliverables& files, std::vector<std::string>* w
         *error = root ? "cannot make " + *root + "/.emulator" + Why(errno) : "no device root";
         return false;
     }
-    chmod(state->c_str(), 0700);
+    // Made private (0700) by the screen socket's listen, which first checks that it is
+    // this user's folder and no link; a chmod here would follow one.
     if (!MakeFolder(u"\\widgets\\photo\\sample", error) || !MakeFolder(u"\\Disk", error))
         return false;
     SetupRecord record(*state + "/setup.stamp");

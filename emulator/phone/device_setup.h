@@ -3,9 +3,12 @@
 //
 // Refreshed at every preparation: \widgets\photo\Lumenframe.dll and config.exe (copied from
 // the build or the installation), bg.png, frame.png and sample\photo.png (painted here),
-// and the file browser's COM registration. A file already in place and unchanged since the
-// last preparation (its stamp and its source's, or the painter's version, are kept in
-// .emulator/setup.stamp) is left as it is, so a start costs next to nothing.
+// and the file browser's COM registration. A file that already holds what the preparation
+// would write is left as it is, known by its content, never by its inode or times: an
+// installed file is compared with its source, a painted one with the digest of what was
+// painted (kept in .emulator/setup.stamp with the painter's version). So a start that has
+// nothing to make writes nothing, on a full disk too, and a copy of the root (cp -a, a
+// restore from a backup) is taken as it is.
 //
 // Made once, at the first preparation, since they are the user's afterwards:
 // \widgets\photo\config.ini (UTF-16 LE with mark, CR LF, listing the sample photos) and the

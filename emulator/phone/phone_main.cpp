@@ -4,8 +4,10 @@
 //   lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N] [--modem DEVICE]
 //                    [--app PROGRAM] [--no-home] [--help]
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +67,33 @@ std::string Find(const std::string& name) {
     return {};
 }
 
+// The device root, made when missing, and its emulator's folder, made when missing and
+// otherwise checked before anything in it is changed: a folder of this user's, never a
+// link, since the phone has none. Empty when the root can be used, else why not.
+std::string RootProblem(const std::string& device, fs::path* root) {
+    std::error_code ec;
+    fs::create_directories(device, ec);
+    if (ec) return ec.message();
+    *root = fs::weakly_canonical(fs::absolute(device), ec);
+    if (ec) return ec.message();
+    struct stat st {};
+    if (stat(root->c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    const std::string state = (*root / ".emulator").string();
+    if (lstat(state.c_str(), &st) != 0) {
+        if (errno != ENOENT) return state + ": " + std::strerror(errno);
+        if (mkdir(state.c_str(), 0700) != 0 && errno != EEXIST)
+            return "cannot make " + state + ": " + std::strerror(errno);
+        if (lstat(state.c_str(), &st) != 0) return state + ": " + std::strerror(errno);
+    }
+    if (S_ISLNK(st.st_mode))
+        return state + " is a symbolic link, and the phone has no links: the emulator's folder "
+                       "must be a folder of its own";
+    if (!S_ISDIR(st.st_mode)) return state + " is not a folder";
+    if (st.st_uid != geteuid()) return state + " belongs to another user";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,11 +145,10 @@ int main(int argc, char** argv) {
         setenv("LD_LIBRARY_PATH", dirs.c_str(), 1);
     }
 
-    std::error_code ec;
-    fs::create_directories(device, ec);
-    fs::path root = fs::weakly_canonical(fs::absolute(device), ec);
-    if (ec || !fs::is_directory(root)) {
-        std::fprintf(stderr, "lumenframe-phone: cannot use %s as the device root\n", device.c_str());
+    fs::path root;
+    if (std::string why = RootProblem(device, &root); !why.empty()) {
+        std::fprintf(stderr, "lumenframe-phone: cannot use %s as the device root: %s\n",
+                     device.c_str(), why.c_str());
         return 1;
     }
     emu::SetDeviceRoot(root.string());

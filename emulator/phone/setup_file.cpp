@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -29,20 +30,70 @@ bool SetupFile::Flush(const std::string& path) {
     return ok;
 }
 
-std::string FileStamp::ToString() const {
-    return std::to_string(size) + ":" + std::to_string(mtimeNs) + ":" + std::to_string(ctimeNs) +
-           ":" + std::to_string(inode);
+namespace {
+
+constexpr uint64_t kFnvBasis = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
+    return h;
 }
 
-std::optional<FileStamp> SetupFile::StampOf(const std::string& path) {
+}  // namespace
+
+std::string SetupFileDigest::ToString() const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::to_string(size) + ":" + hex;
+}
+
+SetupFileDigest SetupFileDigest::Of(const void* data, size_t size) {
+    return {size, Fnv(kFnvBasis, static_cast<const uint8_t*>(data), size)};
+}
+
+std::optional<SetupFileDigest> SetupFile::DigestOf(int fd) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    FileStamp s;
-    s.size = uint64_t(st.st_size);
-    s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    s.inode = uint64_t(st.st_ino);
-    return s;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    SetupFileDigest d{0, kFnvBasis};
+    uint8_t buf[64 * 1024];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return d;
+        d.hash = Fnv(d.hash, buf, size_t(n));
+        d.size += uint64_t(n);
+        at += n;
+    }
+}
+
+std::optional<SetupFileDigest> SetupFile::DigestOf(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<SetupFileDigest> d = DigestOf(fd);
+    close(fd);
+    return d;
+}
+
+bool SetupFile::WriteBytes(const std::string& path, const void* data, size_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int err = n < 0 ? errno : ENOSPC;
+            close(fd);
+            errno = err;
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (close(fd) != 0) return false;
+    return true;
 }
 
 bool SetupFile::MoveNoReplace(const std::string& from, const std::string& to) {

@@ -5,6 +5,7 @@
 // leftover NAME.new is removed by the next write of that file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,15 +13,17 @@
 
 namespace emu {
 
-// What shows that a file changed: its size, times and inode.
-struct FileStamp {
+// What a file holds, by its bytes alone: their count and a 64-bit hash (FNV-1a). A copy
+// (cp -a, a restore from a backup: new inode, new times) has the digest of its original.
+// Not the decode cache's FileStamp, which tells a changed file by its inode and times.
+struct SetupFileDigest {
     uint64_t size = 0;
-    int64_t mtimeNs = 0;
-    int64_t ctimeNs = 0;
-    uint64_t inode = 0;
+    uint64_t hash = 0;
 
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const SetupFileDigest&) const = default;
     std::string ToString() const;
+    // The digest of bytes in memory (what the set-up is about to write).
+    static SetupFileDigest Of(const void* data, size_t size);
 };
 
 class SetupFile {
@@ -44,8 +47,14 @@ public:
     // Removes a leftover temporary of `target` (a file or, for a folder, all it holds).
     static void RemoveLeftover(const std::string& target);
 
-    // The stamp of a regular file at the path (links are not followed); nullopt otherwise.
-    static std::optional<FileStamp> StampOf(const std::string& path);
+    // The digest of a regular file at the path, read whole (links are not followed);
+    // nullopt when it is not one or cannot be read.
+    static std::optional<SetupFileDigest> DigestOf(const std::string& path);
+    // The same of an open descriptor (read from its start).
+    static std::optional<SetupFileDigest> DigestOf(int fd);
+
+    // Writes bytes to a file that exists (WriteBeside's temporary). False (errno set) on failure.
+    static bool WriteBytes(const std::string& path, const void* data, size_t size);
 
     // The temporary's name for a target.
     static std::string TempOf(const std::string& target) { return target + ".new"; }

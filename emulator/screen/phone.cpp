@@ -96,13 +96,14 @@ bool Phone::Start(std::string* error) {
     g_stopSignal = 0;
     if (g_stopFd < 0) g_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
+    // The socket's listen checks the emulator's folder (this user's, no link) before it
+    // makes it private; nothing here changes it before that.
+    if (!m_server.Listen(m_opt.deviceRoot, error)) return false;
     std::optional<std::string> state = EmulatorStateDir();
     if (!state) {
-        *error = "cannot make the emulator's folder in " + m_opt.deviceRoot;
+        *error = "cannot make the emulator's folder in " + m_opt.deviceRoot + ": " + std::strerror(errno);
         return false;
     }
-    chmod(state->c_str(), 0700);
-    if (!m_server.Listen(m_opt.deviceRoot, error)) return false;
     // Before the preparation, which a linked folder may stop.
     TellLinks(m_links.Start());
     if (m_links.Bounded())

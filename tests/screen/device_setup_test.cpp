@@ -132,12 +132,27 @@ TEST(DeviceSetup, OnlyMissingOrChangedFilesAreMadeAgain) {
              f.write("spoilt", 6);
          },
          {"widgets/photo/frame.png"}},
+        // Known by content: new times or a new inode with the same bytes change nothing.
         {"the sample picture's time set back",
          [](const testenv::TempDeviceRoot& r) {
              fs::path p = r.Path() / "widgets/photo/sample/photo.png";
              fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1));
          },
-         {"widgets/photo/sample/photo.png"}},
+         {}},
+        {"the background and the widget library copied over themselves",
+         [](const testenv::TempDeviceRoot& r) {
+             for (const char* f : {"widgets/photo/bg.png", "widgets/photo/Lumenframe.dll"}) {
+                 fs::path p = r.Path() / f, copy = r.Path() / "copy";
+                 fs::copy_file(p, copy);
+                 fs::rename(copy, p);
+             }
+         },
+         {}},
+        {"the settings program no longer executable",
+         [](const testenv::TempDeviceRoot& r) {
+             fs::permissions(r.Path() / "widgets/photo/config.exe", fs::perms(0644));
+         },
+         {}},
         {"a newer widget library built",
          [](const testenv::TempDeviceRoot& r) { std::ofstream(r.Path() / "build/Lumenframe.dll") << "new widget"; },
          {"widgets/photo/Lumenframe.dll"}},
@@ -147,6 +162,7 @@ TEST(DeviceSetup, OnlyMissingOrChangedFilesAreMadeAgain) {
              std::ofstream(r.Path() / "widgets/photo/config.exe") << "other";
          },
          {"widgets/photo/config.exe"}},
+        // Painted again, the same bytes: nothing to write, the record brought up to date.
         {"another painter's record",
          [](const testenv::TempDeviceRoot& r) {
              fs::path rec = r.Path() / ".emulator/setup.stamp";
@@ -154,7 +170,17 @@ TEST(DeviceSetup, OnlyMissingOrChangedFilesAreMadeAgain) {
              for (size_t at; (at = text.find("painter ")) != std::string::npos;) text.replace(at, 8, "painter-old ");
              std::ofstream(rec, std::ios::trunc) << text;
          },
-         {"widgets/photo/bg.png", "widgets/photo/frame.png", "widgets/photo/sample/photo.png"}},
+         {}},
+        {"another painter's record, the frame spoilt",
+         [](const testenv::TempDeviceRoot& r) {
+             fs::path rec = r.Path() / ".emulator/setup.stamp";
+             std::string text = ReadFile(rec.string());
+             const size_t at = text.find("painter ", text.find("frame.png"));
+             text.replace(at, 8, "painter-old ");
+             std::ofstream(rec, std::ios::trunc) << text;
+             std::ofstream(r.Path() / "widgets/photo/frame.png", std::ios::trunc) << "spoilt";
+         },
+         {"widgets/photo/frame.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,6 +207,9 @@ TEST(DeviceSetup, OnlyMissingOrChangedFilesAreMadeAgain) {
         for (const char* f : {"widgets/photo/bg.png", "widgets/photo/frame.png"})
             EXPECT_GT(PngSize(ReadFile((root.Path() / f).string())).first, 0) << f;
         EXPECT_EQ(ReadFile((root.Path() / "widgets/photo/frame.png").string()).find("spoilt"), std::string::npos);
+        EXPECT_EQ(fs::status(root.Path() / "widgets/photo/config.exe").permissions(), fs::perms(0755));
+        EXPECT_EQ(ReadFile((root.Path() / ".emulator/setup.stamp").string()).find("painter-old"),
+                  std::string::npos);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Surface;
 
@@ -19,5 +20,9 @@ bool WritePngFile(const std::string& path, int width, int height, const PngRowSo
 // Writes the surface as 8-bit RGBA PNG (alpha un-premultiplied) to a host path. False when
 // the surface is empty or the file cannot be written; a partial file is removed.
 bool SaveSurfacePng(const Surface& surface, const std::string& path);
+
+// The same PNG's bytes, in memory (the same bytes as the file). False when the surface is
+// empty or cannot be encoded.
+bool EncodeSurfacePng(const Surface& surface, std::vector<uint8_t>* bytes);
 
 }  // namespace emu
