@@ -3,7 +3,6 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 
 #include "emulator/phone/device_setup.h"
 #include "tests/common/test_env.h"
+#include "tests/screen/own_disk.h"
 
 namespace {
 
@@ -241,63 +241,29 @@ TEST(DeviceSetup, AFolderOfPhotosAlreadyThereIsTheUsers) {
     EXPECT_NE(text.find(u"path0=\\widgets\\photo\\sample\\photo.png\r\ntotal=1"), std::u16string::npos);
 }
 
-// A child process with the device root on a disk of its own: read-only (a bind mount) or
-// small (a tmpfs of `bytes`). It prepares the root there and reports, line by line, the
-// result, the error, and every temporary or empty file it then finds; then, for a small
-// disk, the same after the disk has grown. Empty when the child cannot have such a disk
-// (it ends with status 3 then).
+// The device root on a disk of its own (read-only, or a tmpfs of `bytes`), prepared there;
+// reported line by line: the result, the error, and every temporary or empty file then
+// found; then, for a small disk, the same after the disk has grown. Empty when no such disk
+// can be had.
 std::string PrepareOnOwnDisk(const fs::path& root, bool readOnly, size_t bytes,
                              const emu::Deliverables& built) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
-        FILE* report = fdopen(out[1], "w");
-        uid_t uid = getuid();
-        gid_t gid = getgid();
-        if (unshare(CLONE_NEWNS) != 0) {
-            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(3);
-            std::ofstream("/proc/self/setgroups") << "deny";
-            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-        }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(3);
-        if (readOnly) {
-            if (mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                mount(nullptr, root.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                _exit(3);
-        } else if (mount("tmpfs", root.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0) {
-            _exit(3);
-        }
+    std::optional<std::string> report = screentest::OnOwnDisk(root, readOnly ? 0 : bytes, [&](FILE* out) {
         for (int pass = 0; pass < (readOnly ? 1 : 2); ++pass) {
             if (pass == 1) mount(nullptr, root.c_str(), nullptr, MS_REMOUNT, "size=64m");
             std::vector<std::string> warnings;
             std::string error;
             bool ok = DeviceSetup::Prepare(built, &warnings, &error);
-            std::fprintf(report, "%s\n%s\n", ok ? "prepared" : "failed", error.c_str());
+            std::fprintf(out, "%s\n%s\n", ok ? "prepared" : "failed", error.c_str());
             for (const auto& e : fs::recursive_directory_iterator(root)) {
                 std::string name = e.path().filename();
                 bool temp = name.size() > 4 && (name.ends_with(".new") || name.ends_with(".tmp"));
                 if (temp || (e.is_regular_file() && e.file_size() == 0))
-                    std::fprintf(report, "left: %s\n", e.path().lexically_relative(root).c_str());
+                    std::fprintf(out, "left: %s\n", e.path().lexically_relative(root).c_str());
             }
-            std::fprintf(report, "end\n");
+            std::fprintf(out, "end\n");
         }
-        std::fclose(report);
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-    close(out[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    if (WIFEXITED(st) && WEXITSTATUS(st) == 3) return {};
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
-        text += "\nthe preparing process ended with status " + std::to_string(st) + "\n";
-    return text;
+    });
+    return report.value_or("");
 }
 
 TEST(DeviceSetup, ADiskThatTakesNoWritesLeavesNoTemporaries) {
