@@ -22,6 +22,7 @@
 namespace {
 
 using emu::DeviceSetup;
+using screentest::Identity;
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -101,14 +102,6 @@ TEST(DeviceSetup, PreparingAgainRefreshesAssetsButKeepsTheUsersFiles) {
     EXPECT_FALSE(fs::exists(root.Path() / "Disk/photo/night.jpg"));
     EXPECT_GT(PngSize(ReadFile((root.Path() / "widgets/photo/frame.png").string())).first, 0);
     EXPECT_GT(PngSize(ReadFile((root.Path() / "widgets/photo/bg.png").string())).first, 0);
-}
-
-// The identity of a file's contents as the file system sees them: a rewrite changes it.
-std::string Identity(const fs::path& file) {
-    struct stat st {};
-    if (lstat(file.c_str(), &st) != 0) return "missing";
-    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
 }
 
 TEST(DeviceSetup, OnlyMissingOrChangedFilesAreMadeAgain) {

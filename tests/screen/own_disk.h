@@ -5,6 +5,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,14 @@ inline size_t FillDisk(const std::filesystem::path& file) {
         while (std::fwrite(block, 1, chunk, f) == chunk) total += chunk;
     std::fclose(f);
     return total;
+}
+
+// What a file is on the disk: a rewrite, a repaint or a copy changes it; "missing" when absent.
+inline std::string Identity(const std::filesystem::path& file) {
+    struct stat st {};
+    if (lstat(file.c_str(), &st) != 0) return "missing";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
 }
 
 }  // namespace screentest

@@ -16,14 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using screentest::Child;
-
-// What a file is on the disk: a rewrite, a repaint or a copy changes it.
-std::string Identity(const fs::path& file) {
-    struct stat st {};
-    if (lstat(file.c_str(), &st) != 0) return "missing";
-    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
-}
+using screentest::Identity;
 
 const char* const kMadeFiles[] = {
     "widgets/photo/bg.png",     "widgets/photo/frame.png", "widgets/photo/sample/photo.png",
