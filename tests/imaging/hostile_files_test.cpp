@@ -333,9 +333,7 @@ TEST_F(ImagingTest, LargeHeicShowsWithinTheBudget) {
 TEST_F(ImagingTest, PicturesNeedingMoreWorkThanTheBoundAreRefusedAtLoad) {
     // Only the header counts for a refusal: a small picture with the header of a large one.
     auto header = [](int w, int h, int depth, int colorType) {
-        Bytes png = testimg::MakePngRows(8, 8, depth, colorType, [](int, uint8_t* row) {
-            std::fill(row, row + 8, 0x40);
-        });
+        Bytes png = testimg::MakePngRows(8, 8, depth, colorType, [](int, uint8_t*) {});
         Be32(png, 16, static_cast<uint32_t>(w));
         Be32(png, 20, static_cast<uint32_t>(h));
         Be32(png, 29, testimg::Crc32(png.data() + 12, 17));

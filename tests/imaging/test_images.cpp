@@ -107,6 +107,7 @@ Bytes MakePngRows(int w, int h, int depth, int colorType, const PngRowFn& fill) 
     png_write_info(png, info);
     std::vector<uint8_t> row(png_get_rowbytes(png, info));
     for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0);
         fill(y, row.data());
         png_write_row(png, row.data());
     }

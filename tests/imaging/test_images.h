@@ -34,7 +34,8 @@ Bytes MakeExifBlock(int orientation, const Bytes& thumbnail);
 Bytes MakeJpeg(int w, int h, const PixelFn& pixel, const JpegOptions& options = {});
 Bytes MakePng(int w, int h, const PixelFn& pixel);
 // A PNG of any depth and colour type from raw rows (as the file stores them), row by row,
-// so that large ones cost no full-size buffer. Palette images get a grey ramp.
+// so that large ones cost no full-size buffer; `row` is given each row zeroed. Palette
+// images get a grey ramp.
 using PngRowFn = std::function<void(int y, uint8_t* row)>;
 Bytes MakePngRows(int w, int h, int depth, int colorType, const PngRowFn& row);
 // bpp 1, 4, 8 (palette of the first colours met), 24 or 32; rle: RLE8 or RLE4 for 8 / 4.
