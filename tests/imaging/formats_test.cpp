@@ -95,7 +95,8 @@ TEST_F(ImagingTest, OneBitBmpAndGifTransparency) {
 }
 
 // Stored 32 x 64 with the orientation "rotate 90 clockwise" (irot/imir): upright it is
-// 64 x 32, red on the left, blue on the right. One with alpha keeps it, premultiplied.
+// 64 x 32, red on the left, blue on the right. One with alpha keeps it, premultiplied; one
+// of 10 bits a sample shows its greys.
 TEST_F(ImagingTest, HeicIsDecodedUprightWithItsAlpha) {
     if (!testimg::CanMakeHeic()) GTEST_SKIP() << "libheif has no HEVC encoder or decoder here";
     testimg::HeicOptions rotated;
@@ -136,6 +137,20 @@ TEST_F(ImagingTest, HeicIsDecodedUprightWithItsAlpha) {
     Surface* full = clear.GetDC();
     ASSERT_NE(full, nullptr);
     EXPECT_LT(full->Pixel(56, 32) >> 24, 30u) << "alpha kept at full size";
+
+    // Ten bits a sample (libheif's planes of 16-bit samples) come out as 8.
+    testimg::HeicOptions ten;
+    ten.tenBit = true;
+    ImagingHelper deep;
+    ASSERT_EQ(LoadBytes(deep, testimg::MakeHeic(64, 32, [](int x, int) {
+                  return x < 32 ? 0xFF404040u : 0xFFC0C0C0u;
+              }, ten), "deep.heic"), 1);
+    for (const RECT& rect : {RECT{0, 0, 64, 32}, RECT{0, 0, 32, 16}}) {
+        Surface grey(rect.right, rect.bottom);
+        ASSERT_EQ(deep.Draw(&grey, &rect, false, false), 1);
+        EXPECT_TRUE(pixelcheck::PixelIs(grey, rect.right / 8, rect.bottom / 2, 0xFF404040, "10-bit dark", 8));
+        EXPECT_TRUE(pixelcheck::PixelIs(grey, rect.right * 7 / 8, rect.bottom / 2, 0xFFC0C0C0, "10-bit light", 8));
+    }
 }
 
 // The phone's set-up writes its sample photos with this writer: a failure is a false

@@ -14,6 +14,7 @@
 #include <optional>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -290,18 +291,39 @@ Bytes MakeHeic(int w, int h, const PixelFn& pixel, const HeicOptions& o) {
     heif_encoder_set_lossy_quality(encoder, 90);
     heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
     const int channels = o.alpha ? 4 : 3;
-    heif_image_create(w, h, heif_colorspace_RGB,
-                      o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &img);
-    if (!img || heif_image_add_plane(img, heif_channel_interleaved, w, h, 8).code) fail("image");
     int stride = 0;
-    uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = pixel(x, y);
-            uint8_t* q = plane + static_cast<size_t>(y) * stride + channels * x;
-            q[0] = c >> 16, q[1] = c >> 8, q[2] = c;
-            if (o.alpha) q[3] = c >> 24;
+    if (o.tenBit) {
+        heif_image_create(w, h, heif_colorspace_YCbCr, heif_chroma_420, &img);
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        if (!img || heif_image_add_plane(img, heif_channel_Y, w, h, 10).code ||
+            heif_image_add_plane(img, heif_channel_Cb, cw, ch, 10).code ||
+            heif_image_add_plane(img, heif_channel_Cr, cw, ch, 10).code)
+            fail("image");
+        uint8_t* luma = heif_image_get_plane(img, heif_channel_Y, &stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = pixel(x, y);
+                const uint32_t grey = (((c >> 16) & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + (c & 0xFF) * 114) / 1000;
+                reinterpret_cast<uint16_t*>(luma + static_cast<size_t>(y) * stride)[x] = static_cast<uint16_t>(grey * 4);
+            }
+        for (heif_channel c : {heif_channel_Cb, heif_channel_Cr}) {
+            uint8_t* chroma = heif_image_get_plane(img, c, &stride);
+            for (int y = 0; y < ch; ++y)
+                std::fill_n(reinterpret_cast<uint16_t*>(chroma + static_cast<size_t>(y) * stride), cw, 512);
         }
+    } else {
+        heif_image_create(w, h, heif_colorspace_RGB,
+                          o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &img);
+        if (!img || heif_image_add_plane(img, heif_channel_interleaved, w, h, 8).code) fail("image");
+        uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = pixel(x, y);
+                uint8_t* q = plane + static_cast<size_t>(y) * stride + channels * x;
+                q[0] = c >> 16, q[1] = c >> 8, q[2] = c;
+                if (o.alpha) q[3] = c >> 24;
+            }
+    }
     options->image_orientation = static_cast<heif_orientation>(o.orientation);
     if (heif_context_encode_image(ctx, img, encoder, options, &handle).code) fail("encoding");
     heif_writer writer = {1, [](heif_context*, const void* data, size_t size, void* out) {

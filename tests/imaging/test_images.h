@@ -46,6 +46,7 @@ Bytes MakeWebP(int w, int h, const PixelFn& pixel, bool lossless);
 struct HeicOptions {
     bool alpha = false;
     int orientation = 1;  // the EXIF-style orientation written as HEIF's irot/imir (1: none)
+    bool tenBit = false;  // 10-bit 4:2:0 of the pixels' grey (their luma), without alpha
 };
 // True when libheif here can both write and read HEVC (MakeHeic needs an encoder).
 bool CanMakeHeic();

@@ -1,6 +1,7 @@
 // HEIF through libheif, loaded on the first HEIF file (heif_library.h).
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,21 +20,32 @@ namespace {
 struct HeifPlanes {
     const uint8_t* plane[4] = {};  // R, G, B and alpha (null when opaque)
     int stride[4] = {};
+    bool wide[4] = {};  // 16-bit samples holding more than 8 bits, shifted down by `shift`
+    int shift[4] = {};
     int w = 0, h = 0;
 
+    uint32_t Sample(int i, const uint8_t* line, int x) const {
+        if (!wide[i]) return line[x];
+        uint16_t v;
+        std::memcpy(&v, line + 2 * static_cast<size_t>(x), 2);
+        return std::min<uint32_t>(v >> shift[i], 255);
+    }
+
     void Row(int y, uint32_t* row) const {
-        const uint8_t* r = plane[0] + static_cast<ptrdiff_t>(y) * stride[0];
-        const uint8_t* g = plane[1] + static_cast<ptrdiff_t>(y) * stride[1];
-        const uint8_t* b = plane[2] + static_cast<ptrdiff_t>(y) * stride[2];
-        if (!plane[3]) {
+        const uint8_t* line[4] = {};
+        for (int i = 0; i < 4; ++i)
+            if (plane[i]) line[i] = plane[i] + static_cast<ptrdiff_t>(y) * stride[i];
+        if (!plane[3] && !wide[0] && !wide[1] && !wide[2]) {
             for (int x = 0; x < w; ++x)
-                row[x] = 0xFF000000u | uint32_t{r[x]} << 16 | uint32_t{g[x]} << 8 | b[x];
+                row[x] = 0xFF000000u | uint32_t{line[0][x]} << 16 | uint32_t{line[1][x]} << 8 |
+                         line[2][x];
             return;
         }
-        const uint8_t* a = plane[3] + static_cast<ptrdiff_t>(y) * stride[3];
-        for (int x = 0; x < w; ++x)
-            row[x] = Premultiply(uint32_t{a[x]} << 24 | uint32_t{r[x]} << 16 |
-                                 uint32_t{g[x]} << 8 | b[x]);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = plane[3] ? Sample(3, line[3], x) : 255;
+            row[x] = Premultiply(a << 24 | Sample(0, line[0], x) << 16 | Sample(1, line[1], x) << 8 |
+                                 Sample(2, line[2], x));
+        }
     }
 
     bool Take(int tw, int th, Surface* out) const {
@@ -53,7 +65,8 @@ struct HeifPlanes {
     }
 };
 
-// The planes of a decoded image, each 8 bits a sample and of the image's size.
+// The planes of a decoded image, each of the image's size, of 8-bit samples or of 16-bit
+// ones holding 9 to 16 bits.
 bool PlanesOf(const HeifLibrary& heif, const heif_image* image, bool alpha, HeifPlanes* p) {
     static const heif_channel kChannels[4] = {heif_channel_R, heif_channel_G, heif_channel_B,
                                               heif_channel_Alpha};
@@ -62,9 +75,14 @@ bool PlanesOf(const HeifLibrary& heif, const heif_image* image, bool alpha, Heif
     if (p->w <= 0 || p->h <= 0) return false;
     for (int i = 0; i < (alpha ? 4 : 3); ++i) {
         const heif_channel c = kChannels[i];
+        const int bits = heif.image_get_bits_per_pixel(image, c);
+        const int range = heif.image_get_bits_per_pixel_range(image, c);
         p->plane[i] = heif.image_get_plane_readonly(image, c, &p->stride[i]);
-        if (!p->plane[i] || p->stride[i] < p->w || heif.image_get_bits_per_pixel(image, c) != 8 ||
-            heif.image_get_width(image, c) != p->w || heif.image_get_height(image, c) != p->h)
+        p->wide[i] = bits == 16;
+        p->shift[i] = range - 8;
+        if (!p->plane[i] || !(bits == 8 || (bits == 16 && range > 8 && range <= 16)) ||
+            p->stride[i] < p->w * bits / 8 || heif.image_get_width(image, c) != p->w ||
+            heif.image_get_height(image, c) != p->h)
             return false;
     }
     return true;
@@ -94,9 +112,10 @@ bool DecodeHeif(ByteSource& source, int targetW, int targetH, Surface* out, std:
                                HeifBitsPerPixel(*heif, handle))) {
             if (error) *error = "over the decode budget";
         } else {
-            // Planes of 8 bits a sample whatever the file holds: libheif converts its
-            // YCbCr into them in one step, where interleaved RGBA would take a second
-            // full-size image (a 4500 x 4500 picture cost 139 MB in libheif, planes 90).
+            // Planes: libheif converts its YCbCr into them in one step, where interleaved
+            // RGBA would take a second full-size image (a 4500 x 4500 picture cost 139 MB
+            // in libheif, planes 90). A picture of more than 8 bits may still come in
+            // 16-bit planes (libheif 1.15 does not narrow planar RGB).
             if (options->version >= 2) options->convert_hdr_to_8bit = 1;
             ok = heif->decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_444,
                                     options).code == heif_error_Ok;

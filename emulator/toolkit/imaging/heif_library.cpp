@@ -41,6 +41,7 @@ const HeifLibrary* Load() {
         Bind(lib, "heif_image_get_height", &h.image_get_height) &&
         Bind(lib, "heif_image_get_plane_readonly", &h.image_get_plane_readonly) &&
         Bind(lib, "heif_image_get_bits_per_pixel", &h.image_get_bits_per_pixel) &&
+        Bind(lib, "heif_image_get_bits_per_pixel_range", &h.image_get_bits_per_pixel_range) &&
         Bind(lib, "heif_image_release", &h.image_release);
     // The library stays loaded for the process's life once any of it was used.
     return ok ? &h : nullptr;

@@ -30,6 +30,7 @@ struct HeifLibrary {
     decltype(&heif_image_get_height) image_get_height;
     decltype(&heif_image_get_plane_readonly) image_get_plane_readonly;
     decltype(&heif_image_get_bits_per_pixel) image_get_bits_per_pixel;
+    decltype(&heif_image_get_bits_per_pixel_range) image_get_bits_per_pixel_range;
     decltype(&heif_image_release) image_release;
 };
 
