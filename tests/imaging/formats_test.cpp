@@ -145,7 +145,7 @@ TEST_F(ImagingTest, HeicIsDecodedUprightWithItsAlpha) {
     ASSERT_EQ(LoadBytes(deep, testimg::MakeHeic(64, 32, [](int x, int) {
                   return x < 32 ? 0xFF404040u : 0xFFC0C0C0u;
               }, ten), "deep.heic"), 1);
-    for (const RECT& rect : {RECT{0, 0, 64, 32}, RECT{0, 0, 32, 16}}) {
+    for (RECT rect : {RECT{0, 0, 64, 32}, RECT{0, 0, 32, 16}}) {
         Surface grey(rect.right, rect.bottom);
         ASSERT_EQ(deep.Draw(&grey, &rect, false, false), 1);
         EXPECT_TRUE(pixelcheck::PixelIs(grey, rect.right / 8, rect.bottom / 2, 0xFF404040, "10-bit dark", 8));
