@@ -35,8 +35,17 @@ namespace {
 constexpr uint64_t kFnvBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
+// FNV-1a over 8-byte words (a byte at a time at the end): the set-up reads megabytes at
+// every start, and this runs at memory speed. A file is fed in full buffers, so that its
+// digest is that of the same bytes in memory.
 uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * kFnvPrime;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
     return h;
 }
 
@@ -57,15 +66,22 @@ std::optional<SetupFileDigest> SetupFile::DigestOf(int fd) {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     SetupFileDigest d{0, kFnvBasis};
     uint8_t buf[64 * 1024];
-    for (off_t at = 0;;) {
-        ssize_t n = pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) return d;
-        d.hash = Fnv(d.hash, buf, size_t(n));
-        d.size += uint64_t(n);
-        at += n;
+    for (bool end = false; !end;) {
+        size_t got = 0;
+        while (got < sizeof buf) {
+            ssize_t n = pread(fd, buf + got, sizeof buf - got, off_t(d.size + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::nullopt;
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            got += size_t(n);
+        }
+        d.hash = Fnv(d.hash, buf, got);
+        d.size += got;
     }
+    return d;
 }
 
 std::optional<SetupFileDigest> SetupFile::DigestOf(const std::string& path) {

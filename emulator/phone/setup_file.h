@@ -13,8 +13,9 @@
 
 namespace emu {
 
-// What a file holds, by its bytes alone: their count and a 64-bit hash (FNV-1a). A copy
-// (cp -a, a restore from a backup: new inode, new times) has the digest of its original.
+// What a file holds, by its bytes alone: their count and a 64-bit hash (FNV-1a over
+// words). A copy (cp -a, a restore from a backup: new inode, new times) has the digest of
+// its original.
 // Not the decode cache's FileStamp, which tells a changed file by its inode and times.
 struct SetupFileDigest {
     uint64_t size = 0;
