@@ -130,12 +130,18 @@ bool AssetJobs(SetupRecord& record, std::vector<PaintJob>* jobs, std::string* er
         SetupFile::RemoveLeftover(*host);
         const std::string key = "paint " + Utf8(a.path);
         const std::string want = "painter " + std::to_string(AssetPainter::kVersion) + " " + a.what;
-        const std::optional<SetupFileDigest> now = SetupFile::DigestOf(*host);
-        if (now && record.Get(key) == now->ToString() + " " + want) continue;
+        // Read only when it has the size recorded ("size:hash painter ...").
+        const std::string kept = record.Get(key);
+        const size_t colon = kept.find(':');
+        std::optional<SetupFileDigest> now;
+        if (colon != std::string::npos && colon > 0 && colon < 20 &&
+            kept.find_first_not_of("0123456789") == colon)
+            now = SetupFile::DigestOf(*host, std::stoull(kept.substr(0, colon)));
+        if (now && kept == now->ToString() + " " + want) continue;
 
         auto made = std::make_shared<SetupFileDigest>();
         PaintJob job;
-        job.run = [paint = a.paint, target = *host, now, made](std::string* why) {
+        job.run = [paint = a.paint, target = *host, made](std::string* why) {
             std::vector<uint8_t> bytes;
             errno = 0;
             if (!EncodeSurfacePng(paint(), &bytes)) {
@@ -143,7 +149,8 @@ bool AssetJobs(SetupRecord& record, std::vector<PaintJob>* jobs, std::string* er
                 return false;
             }
             *made = SetupFileDigest::Of(bytes.data(), bytes.size());
-            if (now && *now == *made) return true;  // what is there already
+            // What is there already.
+            if (SetupFile::DigestOf(target, bytes.size()) == *made) return true;
             return SetupFile::WriteBeside(target, [&](const std::string& t) {
                 return SetupFile::WriteBytes(t, bytes.data(), bytes.size());
             }, why);
@@ -268,7 +275,7 @@ bool DeviceSetup::Install(SetupRecord& record, const std::string& from,
     int fd = open(to->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         struct stat st {};
-        const bool same = SetupFile::DigestOf(fd) == source && fstat(fd, &st) == 0;
+        const bool same = SetupFile::DigestOf(fd, source->size) == source && fstat(fd, &st) == 0;
         const bool moded = same && ((st.st_mode & 07777) == mode || fchmod(fd, mode) == 0);
         const int err = errno;
         close(fd);

@@ -61,9 +61,10 @@ SetupFileDigest SetupFileDigest::Of(const void* data, size_t size) {
     return {size, Fnv(kFnvBasis, static_cast<const uint8_t*>(data), size)};
 }
 
-std::optional<SetupFileDigest> SetupFile::DigestOf(int fd) {
+std::optional<SetupFileDigest> SetupFile::DigestOf(int fd, std::optional<uint64_t> size) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (size && uint64_t(st.st_size) != *size) return std::nullopt;
     SetupFileDigest d{0, kFnvBasis};
     uint8_t buf[64 * 1024];
     for (bool end = false; !end;) {
@@ -84,10 +85,11 @@ std::optional<SetupFileDigest> SetupFile::DigestOf(int fd) {
     return d;
 }
 
-std::optional<SetupFileDigest> SetupFile::DigestOf(const std::string& path) {
+std::optional<SetupFileDigest> SetupFile::DigestOf(const std::string& path,
+                                                   std::optional<uint64_t> size) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::optional<SetupFileDigest> d = DigestOf(fd);
+    std::optional<SetupFileDigest> d = DigestOf(fd, size);
     close(fd);
     return d;
 }

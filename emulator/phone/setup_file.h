@@ -49,10 +49,12 @@ public:
     static void RemoveLeftover(const std::string& target);
 
     // The digest of a regular file at the path, read whole (links are not followed);
-    // nullopt when it is not one or cannot be read.
-    static std::optional<SetupFileDigest> DigestOf(const std::string& path);
+    // nullopt when it is not one, cannot be read, or is not of `size` bytes when a size is
+    // given (then nothing is read: a file of another size holds something else).
+    static std::optional<SetupFileDigest> DigestOf(const std::string& path,
+                                                   std::optional<uint64_t> size = {});
     // The same of an open descriptor (read from its start).
-    static std::optional<SetupFileDigest> DigestOf(int fd);
+    static std::optional<SetupFileDigest> DigestOf(int fd, std::optional<uint64_t> size = {});
 
     // Writes bytes to a file that exists (WriteBeside's temporary). False (errno set) on failure.
     static bool WriteBytes(const std::string& path, const void* data, size_t size);
