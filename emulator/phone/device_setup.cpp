@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "emulator/device/ascii_case.h"
 #include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
@@ -194,6 +195,20 @@ void SampleJobs(const std::string& folder, std::vector<std::u16string>* paths,
     }
 }
 
+// A picture folder that the user made a link: no device path reaches it (the phone has no
+// links; the phone's start says so), but it is the user's, so no samples go there.
+std::optional<std::string> LinkedPhotoFolder() {
+    std::optional<std::string> disk = Host(u"\\Disk");
+    if (!disk) return std::nullopt;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(*disk, ec)) {
+        if (EqualsIgnoringAsciiCase(std::string_view(e.path().filename().native()), "photo") &&
+            e.is_symlink(ec))
+            return e.path().string();
+    }
+    return std::nullopt;
+}
+
 // The first start's part: the sample photos and the settings file, made once.
 struct FirstStart {
     std::string photos, ini, temp;
@@ -203,6 +218,7 @@ struct FirstStart {
     bool Plan(std::vector<PaintJob>* jobs, std::string* error) {
         std::optional<std::string> p = Host(u"\\Disk\\photo");
         std::optional<std::string> i = Host(u"\\widgets\\photo\\config.ini");
+        if (!p) p = LinkedPhotoFolder();
         if (!p || !i) {
             *error = "bad device path";
             return false;

@@ -234,6 +234,25 @@ TEST(DeviceSetup, AFolderOfPhotosAlreadyThereIsTheUsers) {
     EXPECT_NE(text.find(u"path0=\\widgets\\photo\\sample\\photo.png\r\ntotal=1"), std::u16string::npos);
 }
 
+// A picture folder the user made a link is theirs too: the phone cannot reach it (it has
+// no links), but its first start neither fails on it nor puts samples through it.
+TEST(DeviceSetup, APictureFolderThatIsALinkIsTheUsers) {
+    testenv::TempDeviceRoot root;
+    testenv::TempFolder pictures;
+    std::ofstream(pictures.Host("mine.jpg")) << "my photo";
+    fs::create_directories(root.Path() / "Disk");
+    fs::create_symlink(pictures.Path(), root.Path() / "Disk/Photo");
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(DeviceSetup::Prepare({}, &warnings, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(root.Path() / "Disk/Photo"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(pictures.Path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"mine.jpg"});
+    std::u16string text = FromUtf16Le(ReadFile((root.Path() / "widgets/photo/config.ini").string()).substr(2));
+    EXPECT_NE(text.find(u"path0=\\widgets\\photo\\sample\\photo.png\r\ntotal=1"), std::u16string::npos);
+}
+
 // The device root on a disk of its own (read-only, or a tmpfs of `bytes`), prepared there;
 // reported line by line: the result, the error, and every temporary or empty file then
 // found; then, for a small disk, the same after the disk has grown. Empty when no such disk

@@ -282,9 +282,9 @@ TEST(PhoneStart, SaysWhichLinksItIgnoresAndThatTheGateIsClosed) {
     std::filesystem::create_directories(root.Path() / "Disk");
     std::filesystem::create_symlink(pictures.Path(), root.Path() / "Disk/photo");
     const std::string photo = "\\Disk\\photo is a link (to " + pictures.Path().string() + "): the phone has no links";
-    // A first start, which would make the sample photos there, names the link whatever
-    // else it says.
+    // A first start, which would make the sample photos there, names the link and starts.
     ScriptRun run = RunScript(root, "quit\n");
+    EXPECT_EQ(run.status, 0) << "a linked picture folder is the user's, not a reason to fail: " << run.err;
     EXPECT_EQ(Count(run.err, photo), 1u) << run.err;
 
     // A device made by an earlier start.
