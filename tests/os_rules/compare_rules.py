@@ -19,6 +19,7 @@ departs from. A row that no longer matches a difference fails too, so the table 
 """
 import argparse
 import fnmatch
+import os
 import pathlib
 import re
 import subprocess
@@ -135,7 +136,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--readme", required=True)
     ap.add_argument("--wine", help="the cases built for Windows")
-    ap.add_argument("--prefix", help="the Wine prefix to run them in")
+    ap.add_argument("--prefix", default=os.environ.get("WINEPREFIX"),
+                    help="the Wine prefix to run them in (default $WINEPREFIX)")
+    ap.add_argument("--drive", default="b", help="the prefix's drive letter for the device root")
     ap.add_argument("--emulator", help="the cases built for the emulated phone")
     ap.add_argument("--emulator-build", help="the default preset's build folder: its cases are "
                     "brought up to date there and run")
@@ -166,7 +169,8 @@ def main():
         else:
             if not args.wine or not args.prefix:
                 ap.error("--wine and --prefix, or --wine-output, are needed")
-            wine_text = run_rules.run_wine(args.wine, pathlib.Path(work) / "wine", args.prefix)
+            wine_text = run_rules.run_wine(args.wine, pathlib.Path(work) / "wine", args.prefix,
+                                           args.drive)
     if args.out:
         out = pathlib.Path(args.out)
         out.mkdir(parents=True, exist_ok=True)

@@ -146,8 +146,10 @@ def wine_env(prefix):
                 WINEDLLOVERRIDES="mscoree=;mshtml=")
 
 
-def run_wine(program, work, prefix, extra=()):
-    """Runs the Windows program under Wine, the device root being the prefix's drive D:."""
+def run_wine(program, work, prefix, drive="b", extra=()):
+    """Runs the Windows program under Wine, the device root being the prefix's drive `drive`
+    and the current folder. The prefix is made when missing; its wineserver is left to end by
+    itself (or by the tests' fixture that made it)."""
     prefix = pathlib.Path(prefix)
     env = wine_env(prefix)
     if not (prefix / "system.reg").exists():
@@ -158,19 +160,18 @@ def run_wine(program, work, prefix, extra=()):
     shutil.copy2(program, root / "os_rules.exe")
     peer = Peer()
     dosdevices = prefix / "dosdevices"
-    links = {"d:": str(root), "com9": peer.slave_path}
+    links = {f"{drive}:": str(root), "com9": peer.slave_path}
     try:
         for name, target in links.items():
             link = dosdevices / name
             if link.is_symlink() or link.exists():
                 link.unlink()
             link.symlink_to(target)
-        done = subprocess.run(["wine", "D:\\os_rules.exe", "--drive-prefix", "2", *extra], env=env,
-                              cwd=root, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              timeout=600)
+        done = subprocess.run(["wine", f"{drive.upper()}:\\os_rules.exe", "--drive-prefix", "2",
+                               *extra], env=env, cwd=root, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=600)
         return done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
         peer.close()
         for name in links:
             link = dosdevices / name
