@@ -605,8 +605,9 @@ void NameCases(int drivePrefix) {
     moveTo("name.path_length.260.move_target", pathOfLength(MAX_PATH, u'j'));
     moveTo("name.path_length.259.move_target", pathOfLength(MAX_PATH - 1, u'k'));
     AttrCase("name.path_length.260.attrs", pathOfLength(MAX_PATH, u'b'));
-    CreateCase("name.component_length.255.create", Path("n\\") + Text(255, u'b'));
-    CreateCase("name.component_length.256.create", Path("n\\") + Text(256, u'c'));
+    // The longest name fits only at the root, within MAX_PATH.
+    CreateCase("name.component_length.255.create", u"\\" + Text(255, u'b'));
+    CreateCase("name.component_length.256.create", u"\\" + Text(256, u'c'));
 }
 
 // --- Cases: attributes, folders, delete ------------------------------------------------
@@ -856,8 +857,8 @@ void ProcessCases() {
         DWORD code = 0;
         if (StartChild("exit 258", &pi)) {
             WaitForSingleObject(pi.hProcess, kChildWaitMs);
-            Report("proc.exit_code.above_255", Took(GetExitCodeProcess(pi.hProcess, &code) != FALSE),
-                   std::to_string(code));
+            Outcome o = Took(GetExitCodeProcess(pi.hProcess, &code) != FALSE);
+            Report("proc.exit_code.above_255", o, std::to_string(code));
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
         }
