@@ -45,7 +45,7 @@ std::unique_ptr<FileObject> FileObject::Open(const DevicePath& path, DWORD acces
         return nullptr;
     }
     // A missing file is missing whatever the access; emptying an existing one takes write
-    // access, as CE's CreateFile says.
+    // access (the stricter rule: Wine empties it for a reader too).
     if (disposition == TRUNCATE_EXISTING && existed && !write) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
