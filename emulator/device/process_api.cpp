@@ -53,10 +53,12 @@ std::vector<std::string> SplitCommandLine(LPCWSTR commandLine) {
 DWORD ProgramError(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return emu::PathErrorFromErrno(errno, host);
-    if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
-    // The phone runs only programs of its own format. Checked here, not left to the spawn:
-    // under an exec wrapper the spawn would succeed and the wrapper fail in the child.
+    if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // The phone runs only programs of its own format, whatever the file's mode (its file
+    // system has no execute bit). Checked here, not left to the spawn: under an exec
+    // wrapper the spawn would succeed and the wrapper fail in the child.
     if (!emu::IsElfFile(host)) return ERROR_BAD_EXE_FORMAT;
+    if (access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
 
