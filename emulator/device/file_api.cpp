@@ -243,7 +243,9 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    // A file carries the archive mark from its creation on, as Windows sets it for every
+    // new or changed file (nothing here clears it).
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR pathName, void*) {
