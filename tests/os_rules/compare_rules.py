@@ -8,7 +8,8 @@ and Wine differ" with a kind that fits how it differs:
   the emulator succeeds where Wine fails (kinder)    ce-kinder, wine-fault
   the emulator fails where Wine succeeds (stricter)  ce-stricter, chosen-stricter, wine-fault
   both fail with different errors                    error-code, ce-stricter, chosen-stricter, wine-fault
-  both give the same result with another detail      ce-kinder, ce-stricter, error-code, wine-fault
+  both give the same result with another detail      ce-kinder, ce-stricter, chosen-stricter,
+                                                     error-code, wine-fault
 
 A ce-* row cites a Windows Embedded CE 6.0 page, a wine-fault row the Windows page that Wine
 departs from. A row that no longer matches a difference fails too, so the table stays true.
@@ -34,7 +35,7 @@ KINDS = {
     "kinder": {"ce-kinder", "wine-fault"},
     "stricter": {"ce-stricter", "chosen-stricter", "wine-fault"},
     "code": {"error-code", "ce-stricter", "chosen-stricter", "wine-fault"},
-    "detail": {"ce-kinder", "ce-stricter", "error-code", "wine-fault"},
+    "detail": {"ce-kinder", "ce-stricter", "chosen-stricter", "error-code", "wine-fault"},
 }
 ALL_KINDS = set().union(*KINDS.values())
 HOW = {
@@ -43,7 +44,10 @@ HOW = {
     "code": "the emulator fails with another error",
     "detail": "the emulator gives another result",
 }
+# A page cited inline, [title](address), or by reference, [title][name] with "[name]: address".
 LINK = re.compile(r"\[([^\]]+)\]\((https?://[^)\s]+)\)")
+REFERENCE = re.compile(r"\[([^\]]+)\]\[([^\]]+)\]")
+DEFINITION = re.compile(r"^\[([^\]]+)\]:\s*(\S+)", re.M)
 
 
 def read_rows(readme):
@@ -53,6 +57,7 @@ def read_rows(readme):
     body = next((p for p in parts if p.startswith(SECTION)), None)
     if body is None:
         return [], [f"platform/README.md has no section '## {SECTION}'"]
+    addresses = dict(DEFINITION.findall(text))
     rows, problems = [], []
     for line in body.splitlines():
         if not line.startswith("|") or line.startswith("|---"):
@@ -68,7 +73,11 @@ def read_rows(readme):
             problems.append(f"{where}: names no case")
         if kind not in ALL_KINDS:
             problems.append(f"{where}: unknown kind {kind!r}")
-        links = LINK.findall(source)
+        links = LINK.findall(source) + [(title, addresses.get(name, ""))
+                                         for title, name in REFERENCE.findall(source)]
+        for title, url in links:
+            if not url:
+                problems.append(f"{where}: the page '{title}' has no address")
         if kind.startswith("ce-") and not any(
                 "Windows Embedded CE 6.0" in title or "winembedded.60" in url for title, url in links):
             problems.append(f"{where}: a {kind} row cites a Windows Embedded CE 6.0 page")
