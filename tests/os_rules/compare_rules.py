@@ -163,10 +163,13 @@ def main():
             program = args.emulator
             if args.emulator_build:
                 build = pathlib.Path(args.emulator_build)
+                source = pathlib.Path(__file__).resolve().parents[2]
                 if not (build / "build.ninja").exists():
-                    print(f"compare_rules: {build} is not configured; build the default preset "
-                          "first (cmake --preset default)", file=sys.stderr)
-                    return 1
+                    if build.resolve() != (source / "build" / "default").resolve():
+                        print(f"compare_rules: {build} is not configured", file=sys.stderr)
+                        return 1
+                    subprocess.run(["cmake", "--preset", "default"], cwd=source, check=True,
+                                   stdout=subprocess.DEVNULL)
                 subprocess.run(["cmake", "--build", str(build), "--target", "os_rules_cases"],
                                check=True, stdout=subprocess.DEVNULL)
                 program = str(build / "bin" / "os_rules_cases")
