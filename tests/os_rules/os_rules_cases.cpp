@@ -322,31 +322,27 @@ void OpenFileCases() {
             CloseHandle(h);
         }
     }
-    // Another process holds the file; this one deletes or moves it.
+    // Another process holds the file (reading and writing, sharing both); this one deletes
+    // or moves it.
+    auto whileHeld = [](const std::string& name, const Text& file, const std::function<bool()>& act) {
+        auto [ready, go] = Signals();
+        HeldChild child("hold " + A(file) + " 3 3 " + A(ready) + " " + A(go), ready, go);
+        Report(name, child.Ready() ? Took(act()) : Outcome{false, kChildLost});
+    };
     {
         const Text f = fresh("xdel");
-        auto [ready, go] = Signals();
-        HeldChild child("hold " + A(f) + " 3 3 " + A(ready) + " " + A(go), ready, go);
-        Outcome o = Took(child.Ready() && DeleteFileW(f.c_str()));
-        Report("open.delete.across", child.Ready() ? o : Outcome{false, kChildLost});
-        child.Finish();
+        whileHeld("open.delete.across", f, [&] { return DeleteFileW(f.c_str()) != FALSE; });
         Report("open.delete.across.after_exit", Took(DeleteFileW(f.c_str())));
     }
     {
         const Text f = fresh("xmv");
         const Text to = Path("held\\xmoved.txt");
-        auto [ready, go] = Signals();
-        HeldChild child("hold " + A(f) + " 3 3 " + A(ready) + " " + A(go), ready, go);
-        Outcome o = Took(child.Ready() && MoveFileW(f.c_str(), to.c_str()));
-        Report("open.move_from.across", child.Ready() ? o : Outcome{false, kChildLost});
+        whileHeld("open.move_from.across", f, [&] { return MoveFileW(f.c_str(), to.c_str()) != FALSE; });
     }
     {
         const Text f = fresh("xmvto");
         const Text other = fresh("xother");
-        auto [ready, go] = Signals();
-        HeldChild child("hold " + A(f) + " 3 3 " + A(ready) + " " + A(go), ready, go);
-        Outcome o = Took(child.Ready() && MoveFileW(other.c_str(), f.c_str()));
-        Report("open.move_to.across", child.Ready() ? o : Outcome{false, kChildLost});
+        whileHeld("open.move_to.across", f, [&] { return MoveFileW(other.c_str(), f.c_str()) != FALSE; });
     }
     // This process holds the file; another one deletes or moves it.
     {
