@@ -131,7 +131,7 @@ def run_emulator(program, work, extra=()):
     try:
         ports = root / ".emulator" / "ports"
         ports.mkdir(parents=True)
-        (ports / "COM9").write_text(peer.slave_path + "\n")
+        (ports / "COM9").symlink_to(peer.slave_path)  # the port is published as a link
         env = dict(os.environ, LUMENFRAME_DEVICE_ROOT=str(root))
         wrapper = os.environ.get("LUMENFRAME_EXEC_WRAPPER", "").split()
         done = subprocess.run(wrapper + [str(root / "os_rules.exe"), *extra], env=env, cwd=root,
