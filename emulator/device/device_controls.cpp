@@ -71,7 +71,8 @@ bool SetSerialPortDefaultTimeouts(std::u16string_view portName,
 }
 
 COMMTIMEOUTS SerialPortDefaultTimeouts(std::u16string_view portName) {
-    COMMTIMEOUTS builtIn = {10, 0, 100, 0, 3000};
+    // Without a setting, the strictest driver: what the phone's sets is not known.
+    COMMTIMEOUTS builtIn = {0, 0, 0, 0, 0};
     std::optional<std::string> port = SerialPort::PortNameOf(portName);
     if (!port) return builtIn;
     std::optional<std::string> text = ReadStateFile("ports/" + *port + ".timeouts");

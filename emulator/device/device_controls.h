@@ -34,10 +34,11 @@ std::optional<std::string> SerialPortPath(std::u16string_view portName);
 
 // The time-outs a serial port starts with when opened, as its driver sets them: the port
 // setting <root>/.emulator/ports/COM9.timeouts, five decimal numbers in COMMTIMEOUTS'
-// order ("0 0 0 0 0": reads wait until the count asked has arrived, writes until all is
-// sent). Without the setting: a read returns what arrives within 100 ms, continued while
-// bytes keep coming 10 ms apart; a write is bounded at 3 s. A setting that does not read
-// as five numbers counts as all 0, the strictest driver. nullopt removes the setting.
+// order ("10 0 100 0 3000": a read returns what arrives within 100 ms, continued while
+// bytes keep coming 10 ms apart, a write is bounded at 3 s). Without the setting, or with
+// one that does not read as five numbers, all 0: the strictest driver, whose reads wait
+// until the count asked has arrived and whose writes wait until all is sent (the phone's
+// driver's defaults are not known). nullopt removes the setting.
 bool SetSerialPortDefaultTimeouts(std::u16string_view portName,
                                   const std::optional<COMMTIMEOUTS>& timeouts);
 COMMTIMEOUTS SerialPortDefaultTimeouts(std::u16string_view portName);

@@ -14,6 +14,7 @@
 #include "emulator/device/ascii_case.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
+#include "platform/types.h"
 
 namespace emu {
 namespace {
@@ -64,6 +65,51 @@ int OpenFoldersAtOnce(int root, const std::vector<std::string>& parts, std::stri
     return fd < 0 ? -1 : static_cast<int>(fd);
 }
 
+// The characters Windows refuses in a name: the wildcards, the redirection and quoting
+// characters, the colon (a drive or stream) and every control character.
+bool IsForbiddenInName(char16_t c) {
+    return c < 0x20 || c == u'"' || c == u'*' || c == u':' || c == u'<' || c == u'>' ||
+           c == u'?' || c == u'|';
+}
+
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, with or without an extension (spaces
+// before it count for nothing): the names Windows gives its DOS devices, never a file's.
+// The phone's own devices are named with a colon ("COM9:") and never reach a path.
+bool IsReservedDeviceName(std::u16string_view name) {
+    std::u16string_view base = name.substr(0, name.find(u'.'));
+    while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+    auto is = [&](std::u16string_view word) { return EqualsIgnoringAsciiCase(base, word); };
+    if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL")) return true;
+    if (base.size() != 4 || base[3] < u'1' || base[3] > u'9') return false;
+    const std::u16string_view stem = base.substr(0, 3);
+    return EqualsIgnoringAsciiCase(stem, u"COM") || EqualsIgnoringAsciiCase(stem, u"LPT");
+}
+
+// Why a device path names nothing the phone can hold, as an errno: ENOTDIR (a path not
+// found) for an empty one or a network path ("\\server\share"), ENAMETOOLONG for one that
+// with its terminating zero is longer than MAX_PATH, EILSEQ (an invalid name) for a
+// forbidden character, a name that ends in a dot or a space, or a DOS device name as the
+// last name; 0 for a path of a good form.
+int FormError(std::u16string_view path) {
+    if (path.empty()) return ENOTDIR;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return ENOTDIR;
+    if (path.size() + 1 > MAX_PATH) return ENAMETOOLONG;
+    for (char16_t c : path)
+        if (c != 0 && IsForbiddenInName(c)) return EILSEQ;
+    std::u16string_view last;
+    for (size_t i = 0; i < path.size();) {
+        while (i < path.size() && IsSeparator(path[i])) ++i;
+        size_t end = i;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        const std::u16string_view name = path.substr(i, end - i);
+        i = end;
+        if (name.empty() || name == u"." || name == u"..") continue;
+        if (name.back() == u'.' || name.back() == u' ') return EILSEQ;
+        last = name;
+    }
+    return IsReservedDeviceName(last) ? EILSEQ : 0;
+}
+
 // The components of a device path, or false for a bad one.
 bool SplitPath(std::u16string_view path, std::vector<std::string>* parts) {
     if (path.empty() || !IsSeparator(path[0])) return false;
@@ -90,6 +136,10 @@ bool SplitPath(std::u16string_view path, std::vector<std::string>* parts) {
 std::optional<DevicePath> DevicePath::Resolve(std::u16string_view devicePath, Lock lock,
                                               int* err) {
     std::optional<std::string> root = DeviceRoot();
+    if (int form = root ? FormError(devicePath) : 0) {
+        *err = form;
+        return std::nullopt;
+    }
     std::vector<std::string> parts;
     if (!root || !SplitPath(devicePath, &parts)) {
         *err = EINVAL;

@@ -44,6 +44,19 @@ std::optional<emu::DevicePath> Resolve(LPCWSTR fileName, emu::DevicePath::Lock l
     return path;
 }
 
+// A name that ends in a separator names a folder: true when `path`'s does and the name is
+// not an existing folder, which each call then refuses in Windows' way.
+bool SeparatorAfterNonFolder(LPCWSTR fileName, const emu::DevicePath& path) {
+    const std::u16string_view text = emu::TextOf(fileName);
+    if (text.empty() || (text.back() != u'\\' && text.back() != u'/')) return false;
+    struct stat st;
+    return path.Stat(&st) != 0 || !S_ISDIR(st.st_mode);
+}
+bool Exists(const emu::DevicePath& path) {
+    struct stat st;
+    return path.Stat(&st) == 0;
+}
+
 // Whether any handle, in any process, holds the regular file that `path` names and `st`
 // describes (every open holds a lock byte). Called under the exclusive namespace lock, so
 // no open begins meanwhile. False, with the last error set, when it cannot be told.
@@ -80,6 +93,10 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
         // of the name comes wholly before or wholly after it.
         std::optional<emu::DevicePath> path = Resolve(fileName, emu::DevicePath::Lock::kShared);
         if (!path) return INVALID_HANDLE_VALUE;
+        if (SeparatorAfterNonFolder(fileName, *path)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return INVALID_HANDLE_VALUE;
+        }
         object = emu::FileObject::Open(*path, desiredAccess, shareMode, creationDisposition);
     }
     if (!object) return INVALID_HANDLE_VALUE;
@@ -142,6 +159,13 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
     // The exclusive lock of `from` covers both names (one device, one lock).
     std::optional<emu::DevicePath> to = Resolve(newFileName, emu::DevicePath::Lock::kNone);
     if (!to) return FALSE;
+    // A name ending in a separator names a folder, on either side.
+    if (Exists(*from) && (SeparatorAfterNonFolder(existingFileName, *from) ||
+                          SeparatorAfterNonFolder(newFileName, *from))) {
+        SetLastError(SeparatorAfterNonFolder(existingFileName, *from) ? ERROR_INVALID_NAME
+                                                                      : ERROR_DIRECTORY);
+        return FALSE;
+    }
     struct stat st;
     if (from->Stat(&st) != 0) {
         emu::SetLastErrorFromErrno(errno);
@@ -185,6 +209,10 @@ BOOL DeleteFileW(LPCWSTR fileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (SeparatorAfterNonFolder(fileName, *path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
     if (S_ISREG(st.st_mode)) {
         // Refused while any handle, in any process, holds the file.
         bool held = true;
@@ -211,7 +239,13 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
         emu::SetLastErrorFromErrno(errno);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    if (SeparatorAfterNonFolder(fileName, *path)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    // A file carries the archive mark from its creation on, as Windows sets it for every
+    // new or changed file (nothing here clears it).
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR pathName, void*) {

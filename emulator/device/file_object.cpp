@@ -29,13 +29,8 @@ std::unique_ptr<FileObject> FileObject::Open(const DevicePath& path, DWORD acces
         case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS: flags |= O_CREAT; break;
-        case OPEN_EXISTING: break;
-        case TRUNCATE_EXISTING:
-            if (!write) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return nullptr;
-            }
-            break;
+        case OPEN_EXISTING:
+        case TRUNCATE_EXISTING: break;
         default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
     }
     if (disposition == CREATE_ALWAYS && !write) {
@@ -46,7 +41,13 @@ std::unique_ptr<FileObject> FileObject::Open(const DevicePath& path, DWORD acces
     struct stat before;
     bool existed = path.Stat(&before) == 0;
     if (existed && S_ISDIR(before.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // A missing file is missing whatever the access; emptying an existing one takes write
+    // access (the stricter rule: Wine empties it for a reader too).
+    if (disposition == TRUNCATE_EXISTING && existed && !write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     // Never through a link: O_EXCL fails on a planted one as on any existing name, and the
@@ -145,6 +146,11 @@ bool FileObject::Size(uint64_t* size) {
 }
 
 bool FileObject::Flush() {
+    // Nothing of a reader's can be written out: Windows refuses it.
+    if (!(m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     if (fsync(m_fd) != 0 && errno != EINVAL) {
         SetLastErrorFromErrno(errno);
         return false;

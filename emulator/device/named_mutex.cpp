@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/sys_error.h"
@@ -54,19 +55,41 @@ std::string FileNameOf(const std::string& name) {
     return buf;
 }
 
+// The names this process holds handles to, each with its one state (the handles own it).
+std::mutex g_namesLock;
+std::map<std::string, std::weak_ptr<NamedMutex::State>>& Names() {
+    static auto* names = new std::map<std::string, std::weak_ptr<NamedMutex::State>>;
+    return *names;
+}
+
 }  // namespace
+
+NamedMutex::State::~State() {
+    if (fd >= 0) close(fd);  // drops the existence and any ownership lock
+}
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const char16_t* name, bool initialOwner,
                                                bool* existed) {
     *existed = false;
     if (!name) {
-        std::unique_ptr<NamedMutex> mutex(new NamedMutex(-1));
-        if (initialOwner) mutex->TryTake();
-        return mutex;
+        auto alone = std::make_shared<State>(-1);
+        if (initialOwner) Take(*alone);
+        return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(alone)));
     }
-    std::optional<std::string> utf8 = ToUtf8(name);
+    const std::u16string_view text(name);
+    // A name holds at most MAX_PATH characters and no backslash, which Windows reads as a
+    // namespace ("Local\\...") that the phone does not have.
+    if (text.empty() || text.size() > MAX_PATH) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (text.find(u'\\') != std::u16string_view::npos) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    std::optional<std::string> utf8 = ToUtf8(text);
     std::optional<std::string> state = EmulatorStateDir();
-    if (!utf8 || utf8->empty() || utf8->size() > MAX_PATH) {
+    if (!utf8) {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
@@ -80,12 +103,20 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const char16_t* name, bool initia
         return nullptr;
     }
     std::string path = dir + "/" + FileNameOf(*utf8);
+
+    std::lock_guard<std::mutex> names(g_namesLock);
+    if (std::shared_ptr<State> held = Names()[path].lock()) {
+        // This process holds the name already: another handle to the same mutex. The
+        // platform gives initial ownership only to the creator of the name.
+        *existed = true;
+        return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(held)));
+    }
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return nullptr;
     }
-    std::unique_ptr<NamedMutex> mutex(new NamedMutex(fd));
+    auto shared = std::make_shared<State>(fd);
     // The gate makes "does it exist, then hold it" one step between creators.
     if (!Lock(fd, kCreationGate, F_WRLCK, true)) {
         SetLastErrorFromErrno(errno);
@@ -94,29 +125,33 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const char16_t* name, bool initia
     *existed = HeldByOther(fd, kExistence);
     bool held = Lock(fd, kExistence, F_RDLCK, false);
     int err = errno;
-    // The platform gives initial ownership only to the creator of the name.
-    if (held && initialOwner && !*existed) mutex->TryTake();
+    if (held && initialOwner && !*existed) Take(*shared);
     Lock(fd, kCreationGate, F_UNLCK, false);
     if (!held) {
         SetLastErrorFromErrno(err);
         return nullptr;
     }
-    return mutex;
+    Names()[path] = shared;
+    return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(shared)));
 }
 
 NamedMutex::~NamedMutex() {
-    if (m_fd >= 0) close(m_fd);  // drops the existence and any ownership lock
+    // The last handle's state closes the file; the names' lock keeps a Create of the same
+    // name from finding it half gone.
+    std::lock_guard<std::mutex> names(g_namesLock);
+    m_state.reset();
 }
 
-bool NamedMutex::TryTake() {
-    if (m_depth > 0 && m_owner == std::this_thread::get_id()) {
-        ++m_depth;
+bool NamedMutex::Take(State& s) {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.depth > 0 && s.owner == std::this_thread::get_id()) {
+        ++s.depth;
         return true;
     }
-    if (m_depth > 0) return false;
-    if (m_fd >= 0 && !Lock(m_fd, kOwnership, F_WRLCK, false)) return false;
-    m_owner = std::this_thread::get_id();
-    m_depth = 1;
+    if (s.depth > 0) return false;
+    if (s.fd >= 0 && !Lock(s.fd, kOwnership, F_WRLCK, false)) return false;
+    s.owner = std::this_thread::get_id();
+    s.depth = 1;
     return true;
 }
 
@@ -124,7 +159,7 @@ DWORD NamedMutex::Wait(DWORD milliseconds) {
     using namespace std::chrono;
     auto deadline = steady_clock::now() + milliseconds * 1ms;
     auto pause = 1ms;
-    while (!TryTake()) {
+    while (!Take(*m_state)) {
         if (milliseconds != INFINITE && steady_clock::now() >= deadline) return WAIT_TIMEOUT;
         usleep(static_cast<useconds_t>(duration_cast<microseconds>(pause).count()));
         pause = std::min(pause * 2, 20ms);
@@ -133,13 +168,15 @@ DWORD NamedMutex::Wait(DWORD milliseconds) {
 }
 
 bool NamedMutex::Release() {
-    if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
+    State& s = *m_state;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.depth == 0 || s.owner != std::this_thread::get_id()) {
         SetLastError(ERROR_NOT_OWNER);
         return false;
     }
-    if (--m_depth == 0) {
-        m_owner = std::thread::id();
-        if (m_fd >= 0) Lock(m_fd, kOwnership, F_UNLCK, false);
+    if (--s.depth == 0) {
+        s.owner = std::thread::id();
+        if (s.fd >= 0) Lock(s.fd, kOwnership, F_UNLCK, false);
     }
     return true;
 }

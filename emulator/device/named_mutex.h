@@ -1,13 +1,15 @@
 // A mutex of the device, shared by name between its processes through a lock file
-// <root>/.emulator/mutex/<hash of the name>. Every handle holds a shared lock on the
-// file's existence byte for as long as it is open, so the name exists exactly while
+// <root>/.emulator/mutex/<hash of the name>. Every process that holds a handle to the
+// name holds a shared lock on the file's existence byte, so the name exists exactly while
 // some live process holds a handle; the kernel drops the lock when that process ends,
-// however it ends. Ownership is an exclusive lock on another byte of the same file, held
-// per handle: a thread that owns the mutex through one handle waits like any other
-// through a second handle (only the device's existence test is ever used by its apps).
+// however it ends. Ownership is an exclusive lock on another byte of the same file, taken
+// by the owning thread. All the handles a process has to one name share one open of the
+// file and one owner: a thread that owns the mutex through one handle owns it through
+// every other, as on Windows.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -28,13 +30,23 @@ public:
     // False with ERROR_NOT_OWNER when the calling thread does not own it.
     bool Release();
 
-private:
-    explicit NamedMutex(int fd) : m_fd(fd) {}
-    bool TryTake();
+    // The mutex as this process sees it, whichever of its handles is used.
+    struct State {
+        explicit State(int lockFd) : fd(lockFd) {}
+        ~State();
+        std::mutex lock;
+        const int fd;  // -1 for an unnamed mutex
+        std::thread::id owner;
+        int depth = 0;
+    };
 
-    int m_fd;  // -1 for an unnamed mutex
-    std::thread::id m_owner;
-    int m_depth = 0;
+private:
+    explicit NamedMutex(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    // Takes ownership for the calling thread (once more when it owns it); false when
+    // another thread or process owns it.
+    static bool Take(State& state);
+
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace emu

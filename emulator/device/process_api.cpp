@@ -11,6 +11,7 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/exec_wrapper.h"
+#include "emulator/device/exit_record.h"
 #include "emulator/device/process_object.h"
 #include "emulator/device/sys_error.h"
 #include "emulator/device/utf_text.h"
@@ -52,10 +53,12 @@ std::vector<std::string> SplitCommandLine(LPCWSTR commandLine) {
 DWORD ProgramError(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return emu::PathErrorFromErrno(errno, host);
-    if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
-    // The phone runs only programs of its own format. Checked here, not left to the spawn:
-    // under an exec wrapper the spawn would succeed and the wrapper fail in the child.
+    if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // The phone runs only programs of its own format, whatever the file's mode (its file
+    // system has no execute bit). Checked here, not left to the spawn: under an exec
+    // wrapper the spawn would succeed and the wrapper fail in the child.
     if (!emu::IsElfFile(host)) return ERROR_BAD_EXE_FORMAT;
+    if (access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
 
@@ -93,6 +96,8 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
     for (std::string& w : SplitCommandLine(commandLine)) args.push_back(std::move(w));
     args = emu::WrappedCommand(std::move(args));
     std::vector<std::string> env = ChildEnvironment(*root);
+    const std::string exitRecord = emu::NewExitRecord();
+    if (!exitRecord.empty()) env.push_back(std::string(emu::kExitRecordVariable) + "=" + exitRecord);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -116,7 +121,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
         emu::SetLastErrorFromErrno(rc);
         return FALSE;
     }
-    auto child = std::make_shared<emu::ChildProcess>(pid);
+    auto child = std::make_shared<emu::ChildProcess>(pid, exitRecord);
     processInformation->hProcess = emu::InsertHandle(std::make_unique<emu::ProcessObject>(child));
     processInformation->hThread = emu::InsertHandle(std::make_unique<emu::ThreadObject>(child));
     processInformation->dwProcessId = static_cast<DWORD>(pid);

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "emulator/device/blocking_wait.h"
+#include "emulator/device/exit_record.h"
 #include "platform/os/sync.h"
 
 namespace emu {
 
-ChildProcess::ChildProcess(pid_t pid) : m_pid(pid) {
+ChildProcess::ChildProcess(pid_t pid, std::string exitRecord)
+    : m_pid(pid), m_exitRecord(std::move(exitRecord)) {
 #ifdef SYS_pidfd_open
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 #else
@@ -30,9 +32,11 @@ ChildProcess::~ChildProcess() {
     if (!m_exited) {
         // Nobody waits any more; reaping it later keeps it from lingering as a zombie.
         pid_t pid = m_pid;
-        std::thread([pid] {
+        std::string record = m_exitRecord;
+        std::thread([pid, record] {
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
+            TakeExitRecord(record, 0);
         }).detach();
     }
 }
@@ -47,7 +51,10 @@ bool ChildProcess::Reap(bool block) {
     } while (r < 0 && errno == EINTR);
     if (r != m_pid) return false;
     m_exited = true;
-    if (WIFEXITED(status)) m_code = static_cast<DWORD>(WEXITSTATUS(status));
+    // The host keeps 8 bits of an exit code; the record the process wrote has them all.
+    const std::optional<DWORD> recorded =
+        TakeExitRecord(m_exitRecord, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (WIFEXITED(status)) m_code = recorded.value_or(static_cast<DWORD>(WEXITSTATUS(status)));
     else if (WIFSIGNALED(status)) m_code = 128 + static_cast<DWORD>(WTERMSIG(status));
     return true;
 }

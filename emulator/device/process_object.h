@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "emulator/device/waitable_object.h"
 
@@ -13,7 +14,8 @@ namespace emu {
 // What the process and thread handles of one started process share.
 class ChildProcess {
 public:
-    explicit ChildProcess(pid_t pid);
+    // `exitRecord`: where the process writes its whole exit code (exit_record.h), or empty.
+    ChildProcess(pid_t pid, std::string exitRecord);
     ~ChildProcess();  // reaps the child in the background when it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -27,6 +29,7 @@ private:
     bool Reap(bool block);
 
     pid_t m_pid;
+    std::string m_exitRecord;
     int m_pidfd;  // -1 where the kernel has none: waits then poll
     std::mutex m_lock;
     bool m_exited = false;

@@ -1,7 +1,16 @@
 // The platform's registry on the device root's registry file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "emulator/device/device_root.h"
 #include "emulator/device/handle_table.h"
 #include "emulator/device/registry_store.h"
 #include "emulator/device/utf_text.h"
@@ -10,9 +19,64 @@
 
 namespace {
 
+// Which keys are open, in every process of the device: an open key holds a shared lock on
+// <root>/.emulator/keys/<hash of its folded path> for as long as it is open, so that the
+// kernel drops it however the process ends.
+std::optional<std::string> KeyMarkOf(const std::string& path) {
+    std::optional<std::string> state = emu::EmulatorStateDir();
+    if (!state) return std::nullopt;
+    const std::string dir = *state + "/keys";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a of the folded path
+    for (unsigned char c : emu::RegistryDocument::FoldedPath(path)) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
+    return dir + "/" + name;
+}
+
+struct flock KeyLock(short type) {
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    return fl;
+}
+
+// The descriptor that marks the key open, or -1 when it cannot be marked.
+int MarkKeyOpen(const std::string& path) {
+    std::optional<std::string> mark = KeyMarkOf(path);
+    if (!mark) return -1;
+    int fd = open(mark->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct flock fl = KeyLock(F_RDLCK);
+    if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Whether any handle, in any process, holds the key with the folded path `folded` open.
+bool KeyIsOpen(const std::string& folded) {
+    std::optional<std::string> mark = KeyMarkOf(folded);
+    if (!mark) return false;
+    int fd = open(mark->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct flock fl = KeyLock(F_WRLCK);
+    const bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    close(fd);
+    return held;
+}
+
 class RegistryKey : public emu::KernelObject {
 public:
-    RegistryKey(std::string path, DWORD access) : m_path(std::move(path)), m_access(access) {}
+    RegistryKey(std::string path, DWORD access)
+        : m_path(std::move(path)), m_access(access), m_mark(MarkKeyOpen(m_path)) {}
+    ~RegistryKey() override {
+        if (m_mark >= 0) close(m_mark);
+    }
     const std::string& Path() const { return m_path; }
     bool ClosedByCloseHandle() const override { return false; }
     bool MayChange() const { return m_access & (KEY_SET_VALUE | 0x0004 /*create sub key*/); }
@@ -20,6 +84,7 @@ public:
 private:
     std::string m_path;
     DWORD m_access;
+    int m_mark;
 };
 
 const char* RootName(HKEY key) {
@@ -185,6 +250,14 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (!mayChange || !subKey || !*subKey) return ERROR_ACCESS_DENIED;
     LONG result = ERROR_SUCCESS;
     bool ok = emu::RegistryStore::Update([&](emu::RegistryDocument& doc) {
+        // CE refuses to delete a key that an application has open; nor does it go with a
+        // tree that holds one.
+        for (const std::string& key : doc.FoldedKeysOfTree(path)) {
+            if (KeyIsOpen(key)) {
+                result = ERROR_ACCESS_DENIED;
+                return false;
+            }
+        }
         if (doc.DeleteKeyTree(path)) return true;
         result = ERROR_FILE_NOT_FOUND;
         return false;

@@ -216,17 +216,33 @@ bool RegistryDocument::CreateKey(const std::string& path) {
     return created;
 }
 
+namespace {
+
+// Whether the folded key path `key` is `top` or lies beneath it.
+bool InTree(const std::string& key, const std::string& top) {
+    return key == top || (key.size() > top.size() && key.compare(0, top.size(), top) == 0 &&
+                          key[top.size()] == '\\');
+}
+
+}  // namespace
+
 bool RegistryDocument::DeleteKeyTree(const std::string& path) {
     std::string folded = Fold(NormalizePath(path));
     if (IsRoot(folded) || !m_keys.count(folded)) return false;
-    for (auto it = m_keys.begin(); it != m_keys.end();) {
-        bool below = it->first == folded ||
-                     (it->first.size() > folded.size() && it->first.compare(0, folded.size(), folded) == 0 &&
-                      it->first[folded.size()] == '\\');
-        it = below ? m_keys.erase(it) : std::next(it);
-    }
+    for (auto it = m_keys.begin(); it != m_keys.end();)
+        it = InTree(it->first, folded) ? m_keys.erase(it) : std::next(it);
     return true;
 }
+
+std::vector<std::string> RegistryDocument::FoldedKeysOfTree(const std::string& path) const {
+    const std::string folded = FoldedPath(path);
+    std::vector<std::string> keys;
+    for (const auto& entry : m_keys)
+        if (InTree(entry.first, folded)) keys.push_back(entry.first);
+    return keys;
+}
+
+std::string RegistryDocument::FoldedPath(const std::string& path) { return Fold(NormalizePath(path)); }
 
 const RegistryValue* RegistryDocument::FindValue(const std::string& path,
                                                  const std::string& name) const {

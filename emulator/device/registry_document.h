@@ -39,6 +39,10 @@ public:
     bool CreateKey(const std::string& path);
     // Removes the key and everything beneath it; false when it did not exist.
     bool DeleteKeyTree(const std::string& path);
+    // The key and every key beneath it, each as its folded path (empty when it is missing).
+    std::vector<std::string> FoldedKeysOfTree(const std::string& path) const;
+    // The form in which paths compare: normalised, ASCII letters folded.
+    static std::string FoldedPath(const std::string& path);
 
     // Null when the key or the value is missing.
     const RegistryValue* FindValue(const std::string& path, const std::string& name) const;

@@ -148,9 +148,10 @@ bool SerialPort::Read(void* buffer, DWORD size, DWORD* done) {
                 continue;
             }
             int64_t until = total;
-            // The gap between bytes counts only once the first one is in.
-            if (t.ReadIntervalTimeout != 0 && got > 0) {
-                const int64_t gap = lastByte + t.ReadIntervalTimeout;
+            // CE counts the interval from the start of the read until the first byte, then
+            // between bytes (desktop Windows waits for the first byte before it counts).
+            if (t.ReadIntervalTimeout != 0) {
+                const int64_t gap = (got > 0 ? lastByte : start) + t.ReadIntervalTimeout;
                 until = until == kNoDeadline ? gap : std::min(until, gap);
             }
             if (!WaitFor(m_fd, POLLIN, until)) break;

@@ -21,6 +21,7 @@ DWORD ErrorFromErrno(int err) {
         case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
         case EBUSY: return ERROR_BUSY;
         case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EILSEQ: return ERROR_INVALID_NAME;
         case ENOSPC: return ERROR_DISK_FULL;
         case EBADF: return ERROR_INVALID_HANDLE;
         case EINVAL: return ERROR_INVALID_PARAMETER;

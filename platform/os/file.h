@@ -79,6 +79,8 @@ BOOL DeleteFileW(LPCWSTR fileName);
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+// What a file the device created or changed reports.
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 DWORD GetFileAttributesW(LPCWSTR fileName);
 BOOL CreateDirectoryW(LPCWSTR pathName, void* securityAttributes);
 

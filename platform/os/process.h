@@ -4,7 +4,8 @@
 #include "platform/types.h"
 
 #ifdef _WIN32
-// The SDK's declarations, with char16_t forms of the texts the system passes.
+// The SDK's declarations, with char16_t forms of the texts the system passes. CE takes no
+// start-up record (the system passes null), which Windows requires: an empty one stands in.
 template <platform_port::Utf16Unit C>
 inline BOOL CreateProcessW(const C* applicationName, char16_t* commandLine,
                            LPSECURITY_ATTRIBUTES processAttributes,
@@ -12,10 +13,12 @@ inline BOOL CreateProcessW(const C* applicationName, char16_t* commandLine,
                            DWORD creationFlags, LPVOID environment,
                            const char16_t* currentDirectory, LPSTARTUPINFOW startupInfo,
                            LPPROCESS_INFORMATION processInformation) {
+    STARTUPINFOW empty = {};
+    empty.cb = sizeof empty;
     return ::CreateProcessW(PlatformText(applicationName), PlatformText(commandLine),
                             processAttributes, threadAttributes, inheritHandles, creationFlags,
-                            environment, PlatformText(currentDirectory), startupInfo,
-                            processInformation);
+                            environment, PlatformText(currentDirectory),
+                            startupInfo ? startupInfo : &empty, processInformation);
 }
 template <platform_port::Utf16Unit C>
 inline HMODULE GetModuleHandleW(const C* moduleName) {

@@ -1,8 +1,9 @@
 // Serial port time-outs, as the port driver keeps them for an open port ("COM9:").
 //
 // Reads (all times in milliseconds, counted from the call):
-// - ReadIntervalTimeout: the longest gap allowed between two bytes once the first has
-//   arrived; 0 leaves it unused.
+// - ReadIntervalTimeout: the longest wait allowed for the next byte, counted from the
+//   start of the read until the first byte comes and from each byte after (CE starts it
+//   at once; desktop Windows only at the first byte); 0 leaves it unused.
 // - ReadTotalTimeoutMultiplier x bytes asked + ReadTotalTimeoutConstant: the bound of the
 //   whole read; both 0 leave it unused.
 // - Nothing used (all three 0): the read waits until the count asked has arrived.

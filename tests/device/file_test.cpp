@@ -263,7 +263,7 @@ TEST_F(FileTest, MoveDeleteAttributesAndFolders) {
 
     WriteHost(m_root.Host("Disk/a.txt"), "A");
     WriteHost(m_root.Host("Disk/b.txt"), "B");
-    EXPECT_EQ(GetFileAttributesW(u"\\disk\\A.TXT"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesW(u"\\disk\\A.TXT"), FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_FALSE(MoveFileW(u"\\disk\\a.txt", u"\\disk\\b.txt"));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(ReadHost(m_root.Path() / "Disk/b.txt"), "B");

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "platform/os/error.h"
 #include "platform/os/file.h"
 #include "platform/os/sync.h"
@@ -72,18 +74,31 @@ TEST_F(MutexTest, NameHeldByAnotherProcessUntilItIsKilled) {
 TEST_F(MutexTest, OnlyTheCreatorOwnsAndReleaseChecksTheOwner) {
     HANDLE first = CreateMutexW(nullptr, TRUE, u"owned");
     ASSERT_NE(first, nullptr);
+    // Another thread opening the name asks for ownership in vain: the first one keeps it.
+    std::thread([] {
+        HANDLE other = CreateMutexW(nullptr, TRUE, u"owned");
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+        EXPECT_FALSE(ReleaseMutex(other));
+        EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+        EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_TIMEOUT);
+        CloseHandle(other);
+    }).join();
+    // The owning thread owns it through every handle to the name: its wait through a
+    // second handle is granted at once, and either handle releases.
     HANDLE second = CreateMutexW(nullptr, TRUE, u"owned");
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    EXPECT_FALSE(ReleaseMutex(second));  // existed: no initial ownership
-    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
-    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);  // first still owns it
+    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(second));
     EXPECT_TRUE(ReleaseMutex(first));
-    EXPECT_FALSE(ReleaseMutex(first));
-    EXPECT_EQ(WaitForSingleObject(second, 1000), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);  // recursive
-    EXPECT_TRUE(ReleaseMutex(second));
-    EXPECT_TRUE(ReleaseMutex(second));
     EXPECT_FALSE(ReleaseMutex(second));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    std::thread([second] {
+        EXPECT_EQ(WaitForSingleObject(second, 1000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);  // recursive
+        EXPECT_TRUE(ReleaseMutex(second));
+        EXPECT_TRUE(ReleaseMutex(second));
+        EXPECT_FALSE(ReleaseMutex(second));
+    }).join();
     CloseHandle(first);
     CloseHandle(second);
 

@@ -121,13 +121,16 @@ TEST_F(ProcessTest, MissingAndNonExecutableProgramsFail) {
     chmod((m_root.Path() / "widgets/photo/text.exe").c_str(), 0644);
     std::ofstream(m_root.Host("widgets/photo/garbage.exe")) << "\x01\x02\x03 not a program";
     chmod((m_root.Path() / "widgets/photo/garbage.exe").c_str(), 0755);
+    std::filesystem::copy_file(LUMENFRAME_DEVICE_PROBE, m_root.Path() / "widgets/photo/noexec.exe");
+    chmod((m_root.Path() / "widgets/photo/noexec.exe").c_str(), 0644);
     struct Case {
         const char16_t* path;
         DWORD error;
     } cases[] = {
         {u"\\widgets\\photo\\config.exe", ERROR_FILE_NOT_FOUND},
         {u"\\nowhere\\config.exe", ERROR_PATH_NOT_FOUND},
-        {u"\\widgets\\photo\\text.exe", ERROR_ACCESS_DENIED},
+        {u"\\widgets\\photo\\text.exe", ERROR_BAD_EXE_FORMAT},  // no program, whatever its mode
+        {u"\\widgets\\photo\\noexec.exe", ERROR_ACCESS_DENIED},  // a program the host may not run
         {u"\\widgets\\photo", ERROR_ACCESS_DENIED},
         {u"\\widgets\\photo\\garbage.exe", ERROR_BAD_EXE_FORMAT},
         {u"widgets\\photo\\probe.exe", ERROR_BAD_PATHNAME},

@@ -145,6 +145,28 @@ TEST_F(RegistryTest, ValuesOfEveryKindRoundTrip) {
               ERROR_FILE_NOT_FOUND);
 }
 
+// CE refuses to delete a key that is open: the key itself, or any key of the tree; its
+// parent's handle does not count, and a closed key goes.
+TEST_F(RegistryTest, AnOpenKeyIsNotDeleted) {
+    HKEY parent = nullptr, leaf = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Held", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &parent, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(parent, u"Deep\\Leaf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &leaf,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Held"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(parent, u"deep"), ERROR_ACCESS_DENIED);  // the leaf is open
+    EXPECT_EQ(RegDeleteKeyW(parent, u"DEEP\\LEAF"), ERROR_ACCESS_DENIED);
+    RegCloseKey(leaf);
+    EXPECT_EQ(RegDeleteKeyW(parent, u"Deep"), ERROR_SUCCESS);  // through its open parent
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Held"), ERROR_ACCESS_DENIED);
+    RegCloseKey(parent);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Held"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Held", 0, KEY_READ, &parent),
+              ERROR_FILE_NOT_FOUND);
+}
+
 // Values the phone's registry would not take, or where its limits are not known, that the
 // stricter choice refuses; the key keeps what it had.
 TEST_F(RegistryTest, ValuesOutsideThePhonesLimitsAreRefused) {

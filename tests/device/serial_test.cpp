@@ -76,6 +76,9 @@ TEST_F(SerialTest, BytesPassUnchangedBothWays) {
 
     const std::string reply = "\r\nOK\r\n\x03";
     ASSERT_EQ(write(m_modem->MasterFd(), reply.data(), reply.size()), ssize_t(reply.size()));
+    // What has come, as soon as it is there (the default read would wait for all 512).
+    COMMTIMEOUTS firstBytes = {MAXDWORD, MAXDWORD, 5000, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &firstBytes));
     char buf[512] = {};
     ASSERT_TRUE(ReadFile(port, buf, sizeof buf, &done, nullptr));
     EXPECT_EQ(std::string(buf, done), reply);
@@ -85,7 +88,10 @@ TEST_F(SerialTest, BytesPassUnchangedBothWays) {
     EXPECT_EQ(poll(&p, 1, 50), 0);
 }
 
-TEST_F(SerialTest, ReadWithoutAnswerReturnsPromptly) {
+// A driver whose defaults bound the read (the port setting gives one): a read that nothing
+// answers comes back empty.
+TEST_F(SerialTest, ReadWithoutAnswerReturnsPromptlyOnABoundingDriver) {
+    ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", COMMTIMEOUTS{10, 0, 100, 0, 3000}));
     HANDLE port = OpenModem();
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
     char buf[512];
@@ -223,8 +229,10 @@ TEST_F(SerialTest, ReadsKeepTheTimeoutsSet) {
          {{0, "ABCDEF"}}, 3, "ABC", 0, 20000},
         {"interval: a gap ends the read", {100, 0, 0, 0, 0},
          {{0, "AB"}, {600, "CD"}}, 4, "AB", 80, 550},
-        {"interval: counted from the first byte only", {100, 0, 0, 0, 0},
-         {{400, "AB"}}, 4, "AB", 350, 20000},
+        {"interval: counted from the start of the read, as CE counts it", {100, 0, 0, 0, 0},
+         {{400, "AB"}}, 4, "", 80, 350},
+        {"interval: bounds the whole read too", {100, 0, 0, 0, 0},
+         {{50, "A"}, {100, "B"}, {400, "CD"}}, 4, "AB", 120, 350},
         {"total constant: none arrives", {0, 0, 300, 0, 0}, {}, 4, "", 250, 20000},
         {"total constant: part arrives", {0, 0, 300, 0, 0}, {{50, "AB"}}, 4, "AB", 250, 20000},
         {"total multiplier: per byte asked", {0, 100, 0, 0, 0}, {}, 4, "", 350, 20000},
@@ -314,7 +322,8 @@ TEST_F(SerialTest, WritesKeepTheirBound) {
 }
 
 TEST_F(SerialTest, TimeoutsBelongToTheOpenPort) {
-    // The driver's defaults, then the port setting's.
+    // The port setting's defaults, then the built-in ones: the strictest driver.
+    ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", COMMTIMEOUTS{10, 0, 100, 0, 3000}));
     HANDLE port = OpenModem();
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
     COMMTIMEOUTS t = {};
@@ -330,7 +339,7 @@ TEST_F(SerialTest, TimeoutsBelongToTheOpenPort) {
     EXPECT_EQ(t.WriteTotalTimeoutConstant, 500u);
     CloseHandle(port);
 
-    ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", COMMTIMEOUTS{0, 0, 0, 0, 0}));
+    ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", std::nullopt));
     port = OpenModem();  // a new open starts from the driver's defaults again
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(GetCommTimeouts(port, &t));
@@ -357,13 +366,17 @@ TEST_F(SerialTest, TimeoutsBelongToTheOpenPort) {
                   0u)
             << bad << " must count as the strictest driver";
     }
-    ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", std::nullopt));
+    ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", COMMTIMEOUTS{10, 0, 100, 0, 3000}));
     EXPECT_EQ(emu::SerialPortDefaultTimeouts(u"COM9:").ReadTotalTimeoutConstant, 100u);
+    ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", std::nullopt));
+    EXPECT_EQ(emu::SerialPortDefaultTimeouts(u"COM9:").ReadTotalTimeoutConstant, 0u);
 }
 
 TEST_F(SerialTest, TimeoutsAreRefusedWhereTheyMeanNothing) {
     HANDLE port = OpenModem();
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS before = {7, 0, 100, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &before));
     COMMTIMEOUTS all = {MAXDWORD, MAXDWORD, MAXDWORD, 0, 0};
     EXPECT_FALSE(SetCommTimeouts(port, &all));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
@@ -372,7 +385,8 @@ TEST_F(SerialTest, TimeoutsAreRefusedWhereTheyMeanNothing) {
     EXPECT_FALSE(GetCommTimeouts(port, nullptr));
     COMMTIMEOUTS t = {};
     ASSERT_TRUE(GetCommTimeouts(port, &t));
-    EXPECT_EQ(t.ReadTotalTimeoutConstant, 100u);  // the refused call changed nothing
+    EXPECT_EQ(t.ReadIntervalTimeout, 7u);  // the refused call changed nothing
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 100u);
     CloseHandle(port);
 
     // Not a serial port.

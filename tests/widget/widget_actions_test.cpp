@@ -147,16 +147,18 @@ TEST_F(ConfigCycleTest, MissingProgramShowsTheMessageAndChangesNothing) {
 
 // Every dial test runs on two ports: one whose driver bounds reads and writes by default,
 // and one whose driver blocks a read until its count has arrived and a write until all is
-// sent. On both the widget's own time-outs must bring the dial back.
+// sent (the device's own default). On both the widget's own time-outs must bring the dial
+// back.
 enum class PortDriver { Bounding, Blocking };
 
 class DialTest : public ModemFixture, public ::testing::WithParamInterface<PortDriver> {
 protected:
     void SetUp() override {
         ModemFixture::SetUp();
-        if (GetParam() == PortDriver::Blocking) {
-            ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", COMMTIMEOUTS{0, 0, 0, 0, 0}));
-        }
+        const COMMTIMEOUTS defaults = GetParam() == PortDriver::Bounding
+                                          ? COMMTIMEOUTS{10, 0, 100, 0, 3000}
+                                          : COMMTIMEOUTS{0, 0, 0, 0, 0};
+        ASSERT_TRUE(emu::SetSerialPortDefaultTimeouts(u"COM9:", defaults));
     }
 
     // A widget showing one picture with this number.
