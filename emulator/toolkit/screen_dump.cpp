@@ -78,35 +78,48 @@ std::vector<DumpControl> CollectControls(const CMzWnd& wnd) {
     return out;
 }
 
-std::string ControlsJson(const std::vector<DumpControl>& controls) {
+std::string ControlsJson(const std::vector<DumpControl>& controls, size_t limit) {
+    // Texts stop where they would leave less than a 32nd of the limit for the controls
+    // still to come (a window's controls without their texts take a few kilobytes); a
+    // control that no longer fits ends the array.
+    const size_t textsUpTo = limit - limit / 32;
+    bool textsCut = false;
     std::string out = "[";
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const DumpControl& c = controls[i];
-        if (i) out += ", ";
-        out += "{\"type\": ";
-        AppendJsonString(out, Utf16(c.type));
-        out += ", \"id\": " + std::to_string(c.id) + ", \"rect\": ";
-        AppendJsonRect(out, c.rect);
-        out += ", \"texts\": [";
-        for (size_t k = 0; k < c.texts.size(); ++k) {
-            if (k) out += ", ";
-            AppendJsonString(out, c.texts[k]);
-        }
-        out += "], \"enabled\": ";
-        out += c.enabled ? "true" : "false";
-        if (!c.parts.empty()) {
-            out += ", \"parts\": [";
-            for (size_t k = 0; k < c.parts.size(); ++k) {
-                if (k) out += ", ";
-                out += "{\"text\": ";
-                AppendJsonString(out, c.parts[k].text);
-                out += ", \"rect\": ";
-                AppendJsonRect(out, c.parts[k].rect);
-                out += '}';
+    std::string piece;
+    for (const DumpControl& c : controls) {
+        piece = "{\"type\": ";
+        AppendJsonString(piece, Utf16(c.type));
+        piece += ", \"id\": " + std::to_string(c.id) + ", \"rect\": ";
+        AppendJsonRect(piece, c.rect);
+        piece += ", \"texts\": [";
+        for (size_t k = 0; k < c.texts.size() && !textsCut; ++k) {
+            const size_t mark = piece.size();
+            if (k) piece += ", ";
+            AppendJsonString(piece, c.texts[k]);
+            if (out.size() + piece.size() > textsUpTo) {
+                piece.resize(mark);
+                textsCut = true;
             }
-            out += ']';
         }
-        out += '}';
+        piece += "], \"enabled\": ";
+        piece += c.enabled ? "true" : "false";
+        if (!c.parts.empty()) {
+            piece += ", \"parts\": [";
+            for (size_t k = 0; k < c.parts.size(); ++k) {
+                if (k) piece += ", ";
+                piece += "{\"text\": ";
+                AppendJsonString(piece, c.parts[k].text);
+                piece += ", \"rect\": ";
+                AppendJsonRect(piece, c.parts[k].rect);
+                piece += '}';
+            }
+            piece += ']';
+        }
+        piece += '}';
+        // ", " before it and the closing bracket.
+        if (out.size() + 2 + piece.size() + 1 > limit) break;
+        if (out.size() > 1) out += ", ";
+        out += piece;
     }
     out += ']';
     return out;

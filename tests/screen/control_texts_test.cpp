@@ -6,7 +6,7 @@
 namespace {
 
 using emu::ControlTexts;
-using emu::JsonValue;
+using emu::ControlTree;
 
 const char* kTree = R"([
   {"type": "UiScrollWin", "id": 1, "rect": [0, 30, 480, 625], "texts": [], "enabled": true},
@@ -20,7 +20,7 @@ const char* kTree = R"([
 ])";
 
 TEST(ControlTexts, FindsTheFrontMostPlaceOfAText) {
-    auto tree = JsonValue::Parse(kTree);
+    auto tree = ControlTree::Parse(kTree);
     ASSERT_TRUE(tree);
     struct Case {
         const char* text;
@@ -49,7 +49,7 @@ TEST(ControlTexts, FindsTheFrontMostPlaceOfAText) {
 }
 
 TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
-    auto tree = JsonValue::Parse(kTree);
+    auto tree = ControlTree::Parse(kTree);
     ASSERT_TRUE(tree);
     // The toolbar's copy is covered (say by a pop-up); the button's own is not.
     auto reachable = [](int, int y) { return y < 600; };
@@ -60,7 +60,7 @@ TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
 }
 
 TEST(ControlTexts, FindsATextInControlsOfOneClassAndControlsByClass) {
-    auto tree = JsonValue::Parse(kTree);
+    auto tree = ControlTree::Parse(kTree);
     ASSERT_TRUE(tree);
     ControlTexts::Place p;
     // The toolbar shows the button's text too, in front: by class, the button's is found.
@@ -89,7 +89,7 @@ TEST(ControlTexts, FindsATextInControlsOfOneClassAndControlsByClass) {
 }
 
 TEST(ControlTexts, FindsEditFieldsByTheirLabels) {
-    auto tree = JsonValue::Parse(R"([
+    auto tree = ControlTree::Parse(R"([
       {"type": "UiSingleLineEdit", "rect": [40, 80, 400, 48], "texts": ["3", "宽度格数"]},
       {"type": "UiSingleLineEdit", "rect": [40, 140, 400, 48], "texts": ["8", "边框大小", "0为不显示"]},
       {"type": "UiStatic", "rect": [0, 200, 100, 40], "texts": ["电话"]},
@@ -130,13 +130,13 @@ TEST(ControlTexts, MalformedTreesFindNothing) {
                              R"([{"texts": ["x"], "rect": [0, 0, 480, 1200000000000000]}])",
                              R"([{"texts": ["x"], "rect": [-1e300, 0, 480, 10]}])",
                              R"([{"texts": ["x"], "rect": [0, 0, 1e999, 10]}])"}) {
-        auto tree = JsonValue::Parse(text);
+        auto tree = ControlTree::Parse(text);
         ASSERT_TRUE(tree) << text;
         int x, y;
         EXPECT_FALSE(ControlTexts::FindTarget(*tree, "x", &x, &y)) << text;
     }
-    EXPECT_FALSE(JsonValue::Parse("[{\"a\": }]"));
-    EXPECT_FALSE(JsonValue::Parse("[1] 2"));
+    EXPECT_FALSE(ControlTree::Parse("[{\"a\": }]"));
+    EXPECT_FALSE(ControlTree::Parse("[1] 2"));
 }
 
 }  // namespace
