@@ -81,45 +81,49 @@ std::vector<DumpControl> CollectControls(const CMzWnd& wnd) {
 std::string ControlsJson(const std::vector<DumpControl>& controls, size_t limit) {
     // Texts stop where they would leave less than a 32nd of the limit for the controls
     // still to come (a window's controls without their texts take a few kilobytes); a
-    // control that no longer fits ends the array.
+    // control that no longer fits even without them ends the array.
     const size_t textsUpTo = limit - limit / 32;
     bool textsCut = false;
     std::string out = "[";
-    std::string piece;
+    std::string head, texts, tail;
     for (const DumpControl& c : controls) {
-        piece = "{\"type\": ";
-        AppendJsonString(piece, Utf16(c.type));
-        piece += ", \"id\": " + std::to_string(c.id) + ", \"rect\": ";
-        AppendJsonRect(piece, c.rect);
-        piece += ", \"texts\": [";
+        head = "{\"type\": ";
+        AppendJsonString(head, Utf16(c.type));
+        head += ", \"id\": " + std::to_string(c.id) + ", \"rect\": ";
+        AppendJsonRect(head, c.rect);
+        head += ", \"texts\": [";
+        tail = "], \"enabled\": ";
+        tail += c.enabled ? "true" : "false";
+        if (!c.parts.empty()) {
+            tail += ", \"parts\": [";
+            for (size_t k = 0; k < c.parts.size(); ++k) {
+                if (k) tail += ", ";
+                tail += "{\"text\": ";
+                AppendJsonString(tail, c.parts[k].text);
+                tail += ", \"rect\": ";
+                AppendJsonRect(tail, c.parts[k].rect);
+                tail += '}';
+            }
+            tail += ']';
+        }
+        tail += '}';
+        // ", " before it and the closing bracket.
+        const size_t bare = out.size() + 2 + head.size() + tail.size() + 1;
+        if (bare > limit) break;
+        texts.clear();
         for (size_t k = 0; k < c.texts.size() && !textsCut; ++k) {
-            const size_t mark = piece.size();
-            if (k) piece += ", ";
-            AppendJsonString(piece, c.texts[k]);
-            if (out.size() + piece.size() > textsUpTo) {
-                piece.resize(mark);
+            const size_t mark = texts.size();
+            if (k) texts += ", ";
+            AppendJsonString(texts, c.texts[k]);
+            if (bare + texts.size() > textsUpTo) {
+                texts.resize(mark);
                 textsCut = true;
             }
         }
-        piece += "], \"enabled\": ";
-        piece += c.enabled ? "true" : "false";
-        if (!c.parts.empty()) {
-            piece += ", \"parts\": [";
-            for (size_t k = 0; k < c.parts.size(); ++k) {
-                if (k) piece += ", ";
-                piece += "{\"text\": ";
-                AppendJsonString(piece, c.parts[k].text);
-                piece += ", \"rect\": ";
-                AppendJsonRect(piece, c.parts[k].rect);
-                piece += '}';
-            }
-            piece += ']';
-        }
-        piece += '}';
-        // ", " before it and the closing bracket.
-        if (out.size() + 2 + piece.size() + 1 > limit) break;
         if (out.size() > 1) out += ", ";
-        out += piece;
+        out += head;
+        out += texts;
+        out += tail;
     }
     out += ']';
     return out;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/screen/control_texts.h"
+#include "emulator/toolkit/screen_dump.h"
 
 namespace {
 
@@ -137,6 +138,51 @@ TEST(ControlTexts, MalformedTreesFindNothing) {
     }
     EXPECT_FALSE(ControlTree::Parse("[{\"a\": }]"));
     EXPECT_FALSE(ControlTree::Parse("[1] 2"));
+}
+
+// The toolkit keeps its dump within a bound: past it the texts of the controls still to
+// come go first (a long list's last rows), then, should the controls themselves not fit,
+// the last controls; what is left is a tree the server reads whole.
+TEST(ControlTexts, TheToolkitsDumpKeepsWithinItsBound) {
+    emu::DumpControl list;
+    list.type = "UiListEx";
+    list.rect = {0, 30, 480, 655};
+    for (int i = 0; i < 10000; ++i) {
+        list.texts.push_back(u"row" + emu::Utf16(std::to_string(i)));
+        list.texts.push_back(u"\\Disk\\photo\\p.jpg");
+    }
+    list.parts = {{u"row0", {0, 30, 480, 150}}};
+    emu::DumpControl bar;
+    bar.type = "UiToolbar_Text";
+    bar.rect = {0, 655, 480, 720};
+    bar.texts = {u"返回"};
+    bar.parts = {{u"返回", {0, 655, 160, 720}}};
+    const std::vector<emu::DumpControl> controls = {list, bar};
+    const std::string whole = emu::ControlsJson(controls, SIZE_MAX);
+    struct Case {
+        size_t limit;
+        bool lastRow, bar, list;
+    } cases[] = {
+        {whole.size() * 32 / 31 + 32, true, true, true},  // room for all: nothing cut
+        {whole.size(), false, true, true},                // texts stop short of the limit
+        {65536, false, true, true},
+        {300, false, false, true},  // the bar no longer fits after the list
+        {100, false, false, false}, // nor the list without its texts
+    };
+    for (const Case& c : cases) {
+        const std::string dump = emu::ControlsJson(controls, c.limit);
+        EXPECT_LE(dump.size(), c.limit) << c.limit;
+        auto tree = ControlTree::Parse(dump);
+        ASSERT_TRUE(tree && tree->IsArray()) << dump;
+        int x = 0, y = 0;
+        EXPECT_EQ(ControlTexts::FindTarget(*tree, "row9999", &x, &y), c.lastRow) << c.limit;
+        EXPECT_EQ(ControlTexts::FindTarget(*tree, "返回", &x, &y), c.bar) << c.limit;
+        ControlTexts::Place p;
+        EXPECT_EQ(ControlTexts::FindControl(*tree, "UiListEx", {}, &p), c.list) << c.limit;
+        if (c.list) {
+            EXPECT_TRUE(ControlTexts::FindTarget(*tree, "row0", &x, &y)) << c.limit;
+        }
+    }
 }
 
 }  // namespace

@@ -109,6 +109,17 @@ TEST(ScreenLimits, ConnectionsBeyondTheLimitsAreRefusedAndOneThatNeverGreetsGive
     EXPECT_GE(CountLines(log, "apps are connected already"), 1u) << log;
 }
 
+// A window larger than the screen sends the part of it that can show, and stays.
+TEST(ScreenLimits, AWindowLargerThanTheScreenSendsAFrameOfTheScreen) {
+    PhoneHarness phone({SCREEN_TEST_APP, "Huge", "--rect", "0", "30", "900", "1400"});
+    ASSERT_TRUE(phone.Connect());
+    ASSERT_TRUE(phone.WaitFor("press Huge"));
+    int taps = 0;
+    ExpectServed(phone, &taps);
+    ExpectServed(phone, &taps);
+    EXPECT_EQ(Log(phone).find("disconnected"), std::string::npos) << Log(phone);
+}
+
 TEST(ScreenLimits, AClientPastAMemoryLimitIsCutOffWhileTheOthersAreServed) {
     PhoneHarness phone({SCREEN_TEST_APP, "Good"});
     ASSERT_TRUE(phone.Connect());
