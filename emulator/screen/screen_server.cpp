@@ -25,11 +25,22 @@ using screenproto::Kind;
 
 namespace {
 
-// The app's name as people know it: the program's file name.
+// The app's name as people know it: the program's file name. A kernel before 6.14 names
+// a program started through its descriptor (as the device starts programs) by the
+// descriptor's number: the file's own name is taken then.
 std::string AppName(uint32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream in(proc + "/comm");
     std::string name;
     std::getline(in, name);
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+        char exe[4096];
+        ssize_t n = readlink((proc + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n > 0) {
+            std::string path(exe, size_t(n));
+            name = path.substr(path.find_last_of('/') + 1);
+        }
+    }
     return (name.empty() ? std::string("an app") : name) + " (pid " + std::to_string(pid) + ")";
 }
 
