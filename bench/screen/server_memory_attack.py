@@ -9,8 +9,12 @@ it has, the server hangs up, or the server has taken nothing for --stall seconds
 connections are held open while a fresh client checks that the server still answers, then
 the phone's peak resident size (VmHWM in /proc) is read and compared with --limit-mb.
 
+With --windows N the greeted connections send complete messages instead: each makes N
+hidden windows and presents each a whole 480 x 720 frame with a dump of the longest
+length the protocol takes, a tree of empty texts (what costs the server the most to keep).
+
 Usage: server_memory_attack.py --phone PATH [--greeted 16] [--ungreeted 4]
-                               [--announce 64M] [--limit-mb 200]
+                               [--announce 64M] [--windows N] [--limit-mb 200]
 Exit status 0 when the peak stays under the limit and the server still answers, 1 otherwise.
 """
 import argparse
@@ -26,7 +30,8 @@ import sys
 import tempfile
 import time
 
-HELLO, COMMAND, PRESENT, REPLY = 1, 11, 6, 101
+HELLO, CREATE_WINDOW, COMMAND, PRESENT, REPLY = 1, 2, 11, 6, 101
+MAX_CONTROLS = 8 << 20
 
 
 def protocol_version():
@@ -111,6 +116,37 @@ def still_serves(path, version, dump):
         s.close()
 
 
+def u16(text):
+    data = text.encode("utf-16-le")
+    return struct.pack("<I", len(text)) + data
+
+
+def windows(s, count):
+    """Makes `count` hidden windows, each presented a whole frame and the longest dump."""
+    pixels = bytes(480 * 720 * 4)
+    dump = b"[" + b'{"rect": [0, 0, 1, 1], "texts": [' + b'"",' * ((MAX_CONTROLS - 60) // 3) + b'""]}]'
+    s.settimeout(30)
+    for i in range(count):
+        desc = u16("Attack") + u16("") + struct.pack("<iiiiIBB", 0, 30, 480, 720, 0, 0, 0)
+        s.sendall(message(CREATE_WINDOW, struct.pack("<I", i + 1) + desc))
+        head = s.recv(8)
+        if len(head) < 8:
+            return False
+        kind, size = struct.unpack("<II", head)
+        body = b""
+        while len(body) < size:
+            chunk = s.recv(size - len(body))
+            if not chunk:
+                return False
+            body += chunk
+        window = struct.unpack("<q", body[4:12])[0]
+        if window == 0:
+            return True
+        s.sendall(message(PRESENT, struct.pack("<Iiiiiii", window, 480, 720, 0, 0, 480, 720) +
+                          struct.pack("<I", len(pixels)) + pixels + struct.pack("<I", len(dump)) + dump))
+    return True
+
+
 def flood(conns, announce, stall):
     """Sends every connection's payload but its last byte; returns how many were cut off."""
     left = {s: announce - 1 for s in conns}
@@ -144,6 +180,7 @@ def main():
     ap.add_argument("--ungreeted", type=int, default=4)
     ap.add_argument("--announce", type=size_arg, default=64 << 20)
     ap.add_argument("--stall", type=float, default=3.0)
+    ap.add_argument("--windows", type=int, default=0)
     ap.add_argument("--limit-mb", type=float, default=200)
     args = ap.parse_args()
     version = protocol_version()
@@ -163,7 +200,8 @@ def main():
             time.sleep(0.1)
         before = status_kb(phone.pid, "VmHWM")
 
-        conns = []
+        conns, floods = [], []
+        cut_early = 0
         header = struct.pack("<II", PRESENT, args.announce)
         for i in range(args.greeted + args.ungreeted):
             try:
@@ -171,12 +209,18 @@ def main():
                 if i < args.greeted and not greet(s, version):
                     s.close()
                     continue
+                if i < args.greeted and args.windows:
+                    if not windows(s, args.windows):
+                        cut_early += 1
+                    conns.append(s)
+                    continue
                 s.sendall(header)
                 s.setblocking(False)
                 conns.append(s)
+                floods.append(s)
             except OSError:
-                pass
-        cut = flood(conns, args.announce, args.stall)
+                cut_early += 1
+        cut = cut_early + flood(floods, args.announce, args.stall)
         time.sleep(0.5)
         serves = still_serves(sock, version, os.path.join(work, "after.json"))
         alive = phone.poll() is None
@@ -185,9 +229,10 @@ def main():
         for s in conns:
             s.close()
         ok = alive and serves and peak / 1024 < args.limit_mb
-        print("connections: %d greeted, %d without Hello, each announcing %d bytes; %d of %d "
-              "opened were cut off while sending" % (args.greeted, args.ungreeted, args.announce,
-                                                     cut, len(conns)))
+        what = ("%d windows of a whole frame and dump each" % args.windows if args.windows
+                else "a message of %d bytes announced" % args.announce)
+        print("connections: %d greeted (%s), %d without Hello; %d cut off while sending"
+              % (args.greeted, what, args.ungreeted, cut))
         print("phone peak RSS (VmHWM): %.1f MB before the attack, %.1f MB after (limit %.0f MB); "
               "resident now %.1f MB" % (before / 1024, peak / 1024, args.limit_mb, rss / 1024))
         print("server still answers: %s" % ("yes" if serves else "no"))
