@@ -66,23 +66,32 @@ def connect(path):
     return s
 
 
+def receive(s, count):
+    """Exactly `count` bytes, or None when the server hangs up first."""
+    data = b""
+    while len(data) < count:
+        chunk = s.recv(count - len(data))
+        if not chunk:
+            return None
+        data += chunk
+    return data
+
+
+def read_message(s):
+    """The next message's kind and payload, or None."""
+    head = receive(s, 8)
+    if head is None:
+        return None
+    kind, size = struct.unpack("<II", head)
+    body = receive(s, size)
+    return None if body is None else (kind, body)
+
+
 def greet(s, version):
     s.sendall(message(HELLO, struct.pack("<II", version, os.getpid())))
     s.settimeout(10)
-    head = b""
-    while len(head) < 8:
-        chunk = s.recv(8 - len(head))
-        if not chunk:
-            return False
-        head += chunk
-    kind, size = struct.unpack("<II", head)
-    body = b""
-    while len(body) < size:
-        chunk = s.recv(size - len(body))
-        if not chunk:
-            return False
-        body += chunk
-    return kind == 100 and body[:1] == b"\x01"
+    m = read_message(s)
+    return m is not None and m[0] == 100 and m[1][:1] == b"\x01"
 
 
 def still_serves(path, version, dump):
@@ -97,19 +106,12 @@ def still_serves(path, version, dump):
         line = ("dump " + dump).encode()
         s.sendall(message(COMMAND, struct.pack("<II", 1, len(line)) + line))
         s.settimeout(30)
-        data = b""
         while True:
-            chunk = s.recv(65536)
-            if not chunk:
+            m = read_message(s)
+            if m is None:
                 return False
-            data += chunk
-            while len(data) >= 8:
-                kind, size = struct.unpack("<II", data[:8])
-                if len(data) < 8 + size:
-                    break
-                if kind == REPLY:
-                    return struct.unpack("<q", data[12:20])[0] == 1
-                data = data[8 + size:]
+            if m[0] == REPLY:
+                return struct.unpack("<q", m[1][4:12])[0] == 1
     except OSError:
         return False
     finally:
@@ -129,17 +131,10 @@ def windows(s, count):
     for i in range(count):
         desc = u16("Attack") + u16("") + struct.pack("<iiiiIBB", 0, 30, 480, 720, 0, 0, 0)
         s.sendall(message(CREATE_WINDOW, struct.pack("<I", i + 1) + desc))
-        head = s.recv(8)
-        if len(head) < 8:
+        m = read_message(s)
+        if m is None:
             return False
-        kind, size = struct.unpack("<II", head)
-        body = b""
-        while len(body) < size:
-            chunk = s.recv(size - len(body))
-            if not chunk:
-                return False
-            body += chunk
-        window = struct.unpack("<q", body[4:12])[0]
+        window = struct.unpack("<q", m[1][4:12])[0]
         if window == 0:
             return True
         s.sendall(message(PRESENT, struct.pack("<Iiiiiii", window, 480, 720, 0, 0, 480, 720) +
