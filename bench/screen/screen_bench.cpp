@@ -5,7 +5,6 @@
 #include <string>
 
 #include "emulator/screen/control_texts.h"
-#include "emulator/screen/json_value.h"
 #include "emulator/screen/screen.h"
 #include "emulator/screen/protocol/protocol.h"
 #include "emulator/screen/screen_window.h"
@@ -40,34 +39,48 @@ void BM_ComposeThreeWindows(benchmark::State& state) {
 BENCHMARK(BM_ComposeThreeWindows)->Unit(benchmark::kMicrosecond);
 
 // A picture list of N rows, two texts each, searched for a text it does not hold.
-void BM_SearchControlTexts(benchmark::State& state) {
+std::string PictureListJson(int64_t rows) {
     std::string json = "[{\"type\": \"UiListEx\", \"rect\": [0, 30, 480, 625], \"texts\": [";
-    for (int i = 0; i < state.range(0); ++i)
+    for (int64_t i = 0; i < rows; ++i)
         json += std::string(i ? ", " : "") + "\"1380013800" + std::to_string(i) +
                 "\", \"\\\\Disk\\\\photo\\\\picture" + std::to_string(i) + ".jpg\"";
     json += "]}]";
-    auto tree = emu::JsonValue::Parse(json);
-    for (auto _ : state) {
-        std::vector<std::string> texts;
-        emu::ControlTexts::Collect(*tree, &texts);
-        bool found = false;
-        for (const auto& t : texts) found |= t.find("nowhere") != std::string::npos;
-        benchmark::DoNotOptimize(found);
-    }
+    return json;
 }
-BENCHMARK(BM_SearchControlTexts)->Arg(10)->Arg(200)->Unit(benchmark::kMicrosecond);
 
-// Parsing the control tree an app sends with a frame.
+void BM_SearchControlTexts(benchmark::State& state) {
+    auto tree = emu::ControlTree::Parse(PictureListJson(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(emu::ControlTexts::ShowsTextContaining(*tree, "nowhere"));
+}
+BENCHMARK(BM_SearchControlTexts)->Arg(10)->Arg(200)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Parsing the control tree an app sends with a frame: a settings form, and a picture list
+// of the 100,000 rows a settings file can hold, with what the server keeps of it.
 void BM_ParseControlTree(benchmark::State& state) {
     std::string json = "[";
     for (int i = 0; i < 40; ++i)
         json += std::string(i ? ", " : "") + "{\"type\": \"UiSingleLineEdit\", \"id\": " +
                 std::to_string(i) + ", \"rect\": [40, 82, 400, 48], \"texts\": [\"3\", \"宽度格数\"], \"enabled\": true}";
     json += "]";
-    for (auto _ : state) benchmark::DoNotOptimize(emu::JsonValue::Parse(json));
+    for (auto _ : state) benchmark::DoNotOptimize(emu::ControlTree::Parse(json));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
 }
 BENCHMARK(BM_ParseControlTree)->Unit(benchmark::kMicrosecond);
+
+void BM_ParsePictureListTree(benchmark::State& state) {
+    const std::string json = PictureListJson(state.range(0));
+    size_t held = 0;
+    for (auto _ : state) {
+        auto tree = emu::ControlTree::Parse(json);
+        held = tree ? tree->Bytes() : 0;
+        benchmark::DoNotOptimize(tree);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
+    state.counters["json_mb"] = double(json.size()) / (1 << 20);
+    state.counters["tree_mb"] = double(held) / (1 << 20);
+}
+BENCHMARK(BM_ParsePictureListTree)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A whole frame through the protocol: written by the app, read back by the server (in
 // place). The floor beside it copies the pixels once into a new buffer, which writing any

@@ -7,6 +7,7 @@
 
 #include "emulator/device/com_server.h"
 #include "emulator/device/device_controls.h"
+#include "emulator/device/device_library.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
 #include "platform/os/com.h"
@@ -54,17 +55,18 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFI
     std::u16string serverPath = ServerPathOf(clsid);
     if (serverPath.empty()) return REGDB_E_CLASSNOTREG;
 
-    // A server of the device is a regular file beneath the root, reached through no link.
-    // Only when no such file exists is a '/'-only name the host path of one of the
-    // emulator's own servers, as it registers them in its private state.
+    // A server of the device is a regular file beneath the root, reached through no link,
+    // and loaded from the file so checked. Only when no such file exists is a '/'-only
+    // name the host path of one of the emulator's own servers, as it registers them in
+    // its private state. Servers stay loaded for the life of the process, as objects may
+    // outlive any call.
     int err = 0;
-    std::optional<std::string> host = emu::HostPathOfRegularFile(serverPath, &err);
-    if (!host && (err == ENOENT || err == ENOTDIR) && serverPath[0] == u'/' &&
-        serverPath.find(u'\\') == std::u16string::npos)
-        host = emu::ToUtf8(serverPath);
-    if (!host) return CO_E_DLLNOTFOUND;
-    // Servers stay loaded for the life of the process, as objects may outlive any call.
-    void* library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = emu::LoadDeviceLibrary(serverPath, &err);
+    if (!library && (err == ENOENT || err == ENOTDIR) && serverPath[0] == u'/' &&
+        serverPath.find(u'\\') == std::u16string::npos) {
+        if (std::optional<std::string> host = emu::ToUtf8(serverPath))
+            library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!library) return CO_E_DLLNOTFOUND;
     auto create = reinterpret_cast<emu::ComCreateInstanceFn>(
         dlsym(library, emu::kComCreateInstanceExport));

@@ -50,29 +50,16 @@ int RefusalOf(int err) { return err == ELOOP ? EACCES : err; }
 
 }  // namespace
 
-int OpenDeviceFileForRead(std::u16string_view devicePath) {
+int OpenDeviceFileForRead(std::u16string_view devicePath, std::string* hostPath) {
     int err = 0;
     std::optional<DevicePath> p = DevicePath::Resolve(devicePath, DevicePath::Lock::kNone, &err);
     if (!p) {
         errno = RefusalOf(err);
         return -1;
     }
-    return p->OpenRegular(O_RDONLY);
-}
-
-std::optional<std::string> HostPathOfRegularFile(std::u16string_view devicePath, int* err) {
-    std::optional<DevicePath> p = DevicePath::Resolve(devicePath, DevicePath::Lock::kNone, err);
-    if (!p) {
-        *err = RefusalOf(*err);
-        return std::nullopt;
-    }
     int fd = p->OpenRegular(O_RDONLY);
-    if (fd < 0) {
-        *err = errno;
-        return std::nullopt;
-    }
-    close(fd);
-    return p->HostPath();
+    if (fd >= 0 && hostPath) *hostPath = p->HostPath();
+    return fd;
 }
 
 std::optional<std::string> EmulatorStateDir() {

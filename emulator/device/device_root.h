@@ -23,17 +23,14 @@ void SetDeviceRoot(const std::string& hostFolder);
 std::optional<std::string> HostPathOf(std::u16string_view devicePath);
 
 // Opens the regular file at a device path for reading (O_RDONLY | O_CLOEXEC), for the
-// emulator's pieces that read files on the system's behalf (pictures, libraries). Anything
-// but a regular file (a directory, FIFO, socket, device node) is refused without blocking.
-// No link is followed, inside the root or out of it. Returns the descriptor, or -1 with
-// errno set (EINVAL for a bad path, ENOTDIR for a missing folder on the way, ENOENT, EACCES
-// for a file that is not regular or a link on the way, ...). The caller closes it.
-int OpenDeviceFileForRead(std::u16string_view devicePath);
-
-// The host path of the regular file at a device path, checked as OpenDeviceFileForRead
-// checks it, for host calls that take a name (the loader, process start). nullopt with
-// *err an errno as above.
-std::optional<std::string> HostPathOfRegularFile(std::u16string_view devicePath, int* err);
+// emulator's pieces that read or run files on the system's behalf (pictures, libraries,
+// programs: these are loaded and started through the descriptor, never by name again).
+// Anything but a regular file (a directory, FIFO, socket, device node) is refused without
+// blocking. No link is followed, inside the root or out of it. Returns the descriptor, or
+// -1 with errno set (EINVAL for a bad path, ENOTDIR for a missing folder on the way,
+// ENOENT, EACCES for a file that is not regular or a link on the way, ...); *hostPath,
+// when given, is the name it was opened by. The caller closes it.
+int OpenDeviceFileForRead(std::u16string_view devicePath, std::string* hostPath = nullptr);
 
 // <root>/.emulator, created private to the user when missing.
 std::optional<std::string> EmulatorStateDir();

@@ -2,7 +2,11 @@
 // started by the kernel here; LUMENFRAME_EXEC_WRAPPER names the command that runs them
 // (for example "qemu-arm"), and every start of one of the
 // build's own programs goes through it. Unset or blank, programs start directly.
+// The device's process start hands the wrapper the program it checked as /proc/self/fd/N
+// (process_api.cpp); the helpers here start host programs by name.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +39,13 @@ inline bool IsElfFile(const std::string& path) {
     char magic[4] = {};
     std::ifstream in(path, std::ios::binary);
     return in.read(magic, 4) && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' &&
+           magic[3] == 'F';
+}
+
+// The same for an open file, read at its start (its offset left as it is).
+inline bool IsElfFile(int fd) {
+    char magic[4] = {};
+    return pread(fd, magic, 4, 0) == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' &&
            magic[3] == 'F';
 }
 

@@ -1,7 +1,13 @@
 // Processes of the device: started from a device path as host processes.
+//
+// The program is opened once, beneath the root and through no link, then checked and
+// started through that descriptor (execveat), so that what runs is what was checked even
+// when its name changes meanwhile. Under an exec wrapper the wrapper is handed the
+// descriptor as /proc/self/fd/N, left open across the exec for it.
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,18 +54,116 @@ std::vector<std::string> SplitCommandLine(LPCWSTR commandLine) {
     return words;
 }
 
-// Checks the file before starting it, so that a missing or non-executable program
-// gives the platform's error rather than a child that fails.
-DWORD ProgramError(const std::string& host) {
+// Whether this process may run the file, as the exec would judge by its mode bits.
+bool MayExecute(const struct stat& st) {
+    const uid_t uid = geteuid();
+    if (uid == 0) return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    if (st.st_uid == uid) return (st.st_mode & S_IXUSR) != 0;
+    bool inGroup = st.st_gid == getegid();
+    if (!inGroup) {
+        int n = getgroups(0, nullptr);
+        std::vector<gid_t> groups(n > 0 ? size_t(n) : 0);
+        if (n > 0 && getgroups(n, groups.data()) == n)
+            for (gid_t g : groups) inGroup |= g == st.st_gid;
+    }
+    return (st.st_mode & (inGroup ? S_IXGRP : S_IXOTH)) != 0;
+}
+
+// Checks the open program before starting it, so that a non-executable program gives the
+// platform's error rather than a child that fails.
+DWORD ProgramError(int fd) {
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return emu::PathErrorFromErrno(errno, host);
+    if (fstat(fd, &st) != 0) return emu::ErrorFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
     // The phone runs only programs of its own format, whatever the file's mode (its file
-    // system has no execute bit). Checked here, not left to the spawn: under an exec
-    // wrapper the spawn would succeed and the wrapper fail in the child.
-    if (!emu::IsElfFile(host)) return ERROR_BAD_EXE_FORMAT;
-    if (access(host.c_str(), X_OK) != 0) return ERROR_ACCESS_DENIED;
+    // system has no execute bit). Checked here, not left to the start: under an exec
+    // wrapper the start would succeed and the wrapper fail in the child.
+    if (!emu::IsElfFile(fd)) return ERROR_BAD_EXE_FORMAT;
+    if (!MayExecute(st)) return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
+}
+
+// The file execvp would run for a command word: a word with a slash as it is, else the
+// first executable file of that name in PATH. Empty when there is none.
+std::string FindInPath(const std::string& word) {
+    if (word.find('/') != std::string::npos) return word;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + word;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Everything the child needs, made before the fork: after it, the child of a threaded
+// process may only make calls that are safe in a signal handler.
+struct Launch {
+    int program = -1;          // the checked program, close-on-exec
+    std::string wrapper;       // the wrapper's file, or empty to run the program itself
+    std::vector<char*> argv, envp;
+    int report = -1;           // a close-on-exec pipe: the errno of a failed exec
+};
+
+[[noreturn]] void RunChild(const Launch& l) {
+    // No signal blocked and default handlers, whatever the emulator's own threads arranged.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (l.wrapper.empty()) {
+        execveat(l.program, "", l.argv.data(), l.envp.data(), AT_EMPTY_PATH);
+    } else if (fcntl(l.program, F_SETFD, 0) == 0) {
+        execve(l.wrapper.c_str(), l.argv.data(), l.envp.data());
+    }
+    int err = errno;
+    ssize_t n = write(l.report, &err, sizeof err);
+    (void)n;
+    _exit(127);
+}
+
+// Starts the launch; the child's pid, or -1 with errno set (the exec's own error when the
+// child could not start the program).
+pid_t Start(Launch& l) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    l.report = pipeFds[1];
+    // Signals stay blocked until the child has its default handlers: none of this
+    // process's handlers may run in it.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid_t pid = fork();
+    if (pid == 0) RunChild(l);
+    int forkErr = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        errno = forkErr;
+        return -1;
+    }
+    int childErr = 0;
+    ssize_t n;
+    do {
+        n = read(pipeFds[0], &childErr, sizeof childErr);
+    } while (n < 0 && errno == EINTR);
+    close(pipeFds[0]);
+    if (n == sizeof childErr) {
+        int st;
+        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+        errno = childErr;
+        return -1;
+    }
+    return pid;
 }
 
 }  // namespace
@@ -77,48 +181,50 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
         return FALSE;
     }
     std::optional<std::string> root = emu::DeviceRoot();
-    int err = 0;
-    std::optional<std::string> host =
-        root ? emu::HostPathOfRegularFile(emu::TextOf(applicationName), &err) : std::nullopt;
-    if (!root || !host) {
+    std::string host;
+    const int fd = root ? emu::OpenDeviceFileForRead(emu::TextOf(applicationName), &host) : -1;
+    if (fd < 0) {
+        const int err = errno;
         SetLastError(!root           ? ERROR_PATH_NOT_FOUND
                      : err == EINVAL ? ERROR_BAD_PATHNAME
                      : err == ENOTDIR ? ERROR_PATH_NOT_FOUND
                                      : emu::ErrorFromErrno(err));
         return FALSE;
     }
-    if (DWORD err = ProgramError(*host)) {
+    Launch launch;
+    launch.program = fd;
+    if (DWORD err = ProgramError(fd)) {
+        close(fd);
         SetLastError(err);
         return FALSE;
     }
 
-    std::vector<std::string> args = {*host};
+    // argv[0] is the program's host name, as when it is started by name.
+    std::vector<std::string> args = {host};
     for (std::string& w : SplitCommandLine(commandLine)) args.push_back(std::move(w));
-    args = emu::WrappedCommand(std::move(args));
+    if (std::vector<std::string> wrapper = emu::ExecWrapper(); !wrapper.empty()) {
+        launch.wrapper = FindInPath(wrapper[0]);
+        if (launch.wrapper.empty()) {
+            close(fd);
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return FALSE;
+        }
+        args[0] = "/proc/self/fd/" + std::to_string(fd);
+        args.insert(args.begin(), wrapper.begin(), wrapper.end());
+    }
     std::vector<std::string> env = ChildEnvironment(*root);
     const std::string exitRecord = emu::NewExitRecord();
     if (!exitRecord.empty()) env.push_back(std::string(emu::kExitRecordVariable) + "=" + exitRecord);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    for (std::string& a : args) launch.argv.push_back(a.data());
+    launch.argv.push_back(nullptr);
+    for (std::string& e : env) launch.envp.push_back(e.data());
+    launch.envp.push_back(nullptr);
 
-    // The child starts with no signal blocked and default handlers, whatever the
-    // emulator's own threads arranged.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        emu::SetLastErrorFromErrno(rc);
+    pid_t pid = Start(launch);
+    const int startErr = errno;
+    close(fd);
+    if (pid < 0) {
+        emu::SetLastErrorFromErrno(startErr);
         return FALSE;
     }
     auto child = std::make_shared<emu::ChildProcess>(pid, exitRecord);

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,11 +25,22 @@ using screenproto::Kind;
 
 namespace {
 
-// The app's name as people know it: the program's file name.
+// The app's name as people know it: the program's file name. A kernel before 6.14 names
+// a program started through its descriptor (as the device starts programs) by the
+// descriptor's number: the file's own name is taken then.
 std::string AppName(uint32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream in(proc + "/comm");
     std::string name;
     std::getline(in, name);
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+        char exe[4096];
+        ssize_t n = readlink((proc + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n > 0) {
+            std::string path(exe, size_t(n));
+            name = path.substr(path.find_last_of('/') + 1);
+        }
+    }
     return (name.empty() ? std::string("an app") : name) + " (pid " + std::to_string(pid) + ")";
 }
 
@@ -42,6 +54,14 @@ bool HasEnded(int pidfd) {
 void CloseWait(int* pidfd) {
     if (*pidfd >= 0) close(*pidfd);
     *pidfd = -1;
+}
+
+constexpr int kMessagesPerPoll = 256;
+
+uint64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }
 
 }  // namespace
@@ -75,17 +95,62 @@ void ScreenServer::OnPoll(const std::vector<pollfd>& fds) {
         for (auto& [id, c] : m_clients) {
             if (c.channel->Fd() != p.fd) continue;
             if (p.revents & POLLOUT) c.channel->Flush();
-            bool alive = c.channel->Receive();
+            // Each read stops at the end of a message, which is handled before the next. A
+            // client that sends without pause leaves the rest in its socket for the next
+            // poll, once what was read is handled, so that the others are served too.
+            bool alive = true;
             WireMessage m;
-            while (!c.dropped && c.channel->Next(&m)) Handle(c, m);
+            for (int n = 0; !c.dropped; ++n) {
+                if (n < kMessagesPerPoll) alive = c.channel->Receive();
+                if (!c.channel->Next(&m)) break;
+                Handle(c, m);
+            }
             if (c.channel->Oversized())
-                Disconnect(c, "a message larger than " +
-                                  std::to_string(screenproto::kMaxPayload) + " bytes");
+                Disconnect(c, "a message larger than " + std::to_string(c.channel->MaxPayload()) +
+                                  " bytes" + (c.greeted ? "" : " before its Hello"));
             if (!alive || !c.channel->IsOpen() || c.dropped) gone.push_back(id);
+            // Checked after every client's read, so that the total never passes by more
+            // than one message.
+            std::map<int, size_t> pending;
+            for (const auto& [otherId, other] : m_clients)
+                if (!other.dropped) pending[otherId] = other.channel->Held();
+            CutOffLargest(pending, kMaxPending, "messages not yet complete");
             break;
         }
     }
     for (int id : gone) Drop(id);
+}
+
+void ScreenServer::CutOffLargest(std::map<int, size_t> held, size_t limit, const std::string& what) {
+    size_t total = 0;
+    for (const auto& [id, bytes] : held) total += bytes;
+    while (total > limit && !held.empty()) {
+        auto largest = std::max_element(held.begin(), held.end(),
+                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (Client* c = FindClient(largest->first))
+            Disconnect(*c, "the " + what + " of all apps passed " + std::to_string(limit) +
+                               " bytes, and it held the most (" + std::to_string(largest->second) + ")");
+        total -= largest->second;
+        held.erase(largest);
+    }
+}
+
+void ScreenServer::LogBadClient(const std::string& line) {
+    const uint64_t now = NowMs();
+    if (m_logAt != 0)
+        m_logTokens = std::min<double>(kLogBurst, m_logTokens + double(now - m_logAt) / 1000.0);
+    m_logAt = now;
+    if (m_logTokens < 1) {
+        ++m_logLeftOut;
+        return;
+    }
+    m_logTokens -= 1;
+    if (m_logLeftOut > 0) {
+        std::fprintf(stderr, "lumenframe-phone: %llu more lines about bad apps left out\n",
+                     static_cast<unsigned long long>(m_logLeftOut));
+        m_logLeftOut = 0;
+    }
+    std::fprintf(stderr, "lumenframe-phone: %s\n", line.c_str());
 }
 
 void ScreenServer::Accept() {
@@ -101,15 +166,40 @@ void ScreenServer::Accept() {
                 "the screen server accepts only processes of its own user"});
             ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             (void)n;
-            std::fprintf(stderr, "lumenframe-phone: refused a connection from user %u\n",
-                         unsigned(cred.uid));
+            LogBadClient("refused a connection from user " + std::to_string(cred.uid));
             close(fd);
             continue;
+        }
+        const uint64_t now = NowMs();
+        size_t open = 0, ungreeted = 0;
+        Client* oldest = nullptr;
+        for (auto& [id, other] : m_clients) {
+            if (other.dropped) continue;
+            ++open;
+            if (other.greeted) continue;
+            ++ungreeted;
+            if (!oldest || other.acceptedMs < oldest->acceptedMs) oldest = &other;
+        }
+        if (open >= kMaxClients || ungreeted >= kMaxUngreeted) {
+            // A connection that has long had the chance to greet gives way; else the new
+            // one is refused.
+            if (oldest && now - oldest->acceptedMs >= kHelloWaitMs) {
+                Disconnect(*oldest, "no Hello within " + std::to_string(kHelloWaitMs) + " ms");
+            } else {
+                LogBadClient("refused a connection (pid " + std::to_string(cred.pid) + "): " +
+                             (open >= kMaxClients
+                                  ? std::to_string(open) + " apps are connected already"
+                                  : std::to_string(ungreeted) + " connections are waiting for their Hello"));
+                close(fd);
+                continue;
+            }
         }
         Client c;
         c.id = m_nextClient++;
         c.pid = uint32_t(cred.pid);
+        c.acceptedMs = now;
         c.channel = std::make_unique<MessageChannel>(fd, MessageChannel::Mode::Queueing);
+        c.channel->SetMaxPayload(screenproto::kMaxHelloPayload);
         int id = c.id;
         m_clients.emplace(id, std::move(c));
     }
@@ -141,9 +231,36 @@ void ScreenServer::Drop(int clientId) {
 void ScreenServer::Disconnect(Client& c, const std::string& why) {
     if (c.dropped) return;
     c.dropped = true;
-    std::fprintf(stderr, "lumenframe-phone: disconnected an app (pid %u): %s\n", unsigned(c.pid),
-                 why.c_str());
+    LogBadClient("disconnected an app (pid " + std::to_string(c.pid) + "): " + why);
     shutdown(c.channel->Fd(), SHUT_RDWR);
+    c.channel->StopReading();
+}
+
+size_t ScreenServer::WindowBytes(int clientId) const {
+    size_t bytes = 0;
+    for (const auto& w : m_stack.BackToFront())
+        if (clientId == 0 || w->client == clientId) bytes += AsScreenWindow(w.get())->Held();
+    return bytes;
+}
+
+size_t ScreenServer::WindowCount(int clientId) const {
+    size_t n = 0;
+    for (const auto& w : m_stack.BackToFront()) n += w->client == clientId;
+    return n;
+}
+
+void ScreenServer::CheckWindowBytes(Client& c) {
+    if (size_t mine = WindowBytes(c.id); mine > kMaxHeldPerClient) {
+        Disconnect(c, "its windows hold " + std::to_string(mine) + " bytes, more than " +
+                          std::to_string(kMaxHeldPerClient));
+        return;
+    }
+    if (WindowBytes(0) <= kMaxHeld) return;
+    std::map<int, size_t> held;
+    for (const auto& w : m_stack.BackToFront())
+        if (const Client* owner = FindClient(w->client); owner && !owner->dropped)
+            held[w->client] += AsScreenWindow(w.get())->Held();
+    CutOffLargest(held, kMaxHeld, "windows");
 }
 
 void ScreenServer::Reply(Client& c, uint32_t request, int64_t value, const std::string& message) {
@@ -179,18 +296,23 @@ struct ScreenServer::Handler {
                               std::to_string(screenproto::kVersion) + ": rebuild the app";
             c.channel->Send(screenproto::Encode(
                 screenproto::HelloReply{false, screenproto::kVersion, why}));
-            std::fprintf(stderr, "lumenframe-phone: refused an app (pid %u): %s\n",
-                         unsigned(c.pid), why.c_str());
+            s.LogBadClient("refused an app (pid " + std::to_string(c.pid) + "): " + why);
             shutdown(c.channel->Fd(), SHUT_RD);
             return true;
         }
         if (c.pid == 0) c.pid = m.pid;
         c.greeted = true;
+        c.channel->SetMaxPayload(screenproto::kMaxPayload);
         c.channel->Send(screenproto::Encode(screenproto::HelloReply{true, screenproto::kVersion, ""}));
         return true;
     }
 
     bool On(const screenproto::CreateWindow& m) {
+        // Past its share an app's creation fails, as when a phone runs out of windows.
+        if (s.WindowCount(c.id) >= kMaxWindowsPerClient) {
+            s.Reply(c, m.request, 0);
+            return true;
+        }
         auto w = std::make_unique<ScreenWindow>();
         static_cast<WindowDesc&>(*w) = m.desc;
         w->client = c.id;
@@ -199,6 +321,7 @@ struct ScreenServer::Handler {
         StackWindow* made = s.m_stack.Create(std::move(w));
         if (made) s.MarkDirty(made->rect);
         s.Reply(c, m.request, made ? made->id : 0);
+        s.CheckWindowBytes(c);
         return true;
     }
 
@@ -219,6 +342,7 @@ struct ScreenServer::Handler {
             s.MarkDirty(m.desc.rect);
         }
         if (shown) s.SendEvent(m.window, EventKind::Activated);
+        s.CheckWindowBytes(c);
         return true;
     }
 
@@ -229,12 +353,12 @@ struct ScreenServer::Handler {
     }
 
     bool On(const screenproto::Present& m) {
-        constexpr int kMax = screenproto::kMaxFrameSide;
         // Each bound checked alone first, so that no sum below can overflow.
-        if (m.width < 0 || m.height < 0 || m.width > kMax || m.height > kMax || m.x < 0 ||
-            m.y < 0 || m.w < 0 || m.h < 0 || m.x > m.width || m.y > m.height ||
-            m.w > m.width - m.x || m.h > m.height - m.y ||
-            m.pixels.size() != size_t(m.w) * size_t(m.h) * 4)
+        if (m.width < 0 || m.height < 0 || m.width > screenproto::kMaxFrameWidth ||
+            m.height > screenproto::kMaxFrameHeight || m.x < 0 || m.y < 0 || m.w < 0 || m.h < 0 ||
+            m.x > m.width || m.y > m.height || m.w > m.width - m.x || m.h > m.height - m.y ||
+            m.pixels.size() != size_t(m.w) * size_t(m.h) * 4 ||
+            m.controls.size() > screenproto::kMaxControlsBytes)
             return false;
         bool ok = true;
         ScreenWindow* w = Own(m.window, &ok);
@@ -247,13 +371,14 @@ struct ScreenServer::Handler {
         for (int y = 0; y < m.h; ++y)
             std::memcpy(w->pixels.data() + size_t(m.y + y) * m.width + m.x,
                         m.pixels.data() + size_t(y) * m.w * 4, size_t(m.w) * 4);
-        auto parsed = JsonValue::Parse(m.controls);
+        auto parsed = ControlTree::Parse(m.controls);
         w->controls = parsed && parsed->IsArray()
-                          ? std::make_shared<const JsonValue>(std::move(*parsed)) : nullptr;
+                          ? std::make_shared<const ControlTree>(std::move(*parsed)) : nullptr;
         w->controlsJson = w->controls ? m.controls : "[]";
         w->presented = true;
         s.MarkDirty({w->rect.left + m.x, w->rect.top + m.y, w->rect.left + m.x + m.w,
                      w->rect.top + m.y + m.h});
+        s.CheckWindowBytes(c);
         return true;
     }
 
@@ -499,11 +624,7 @@ bool ScreenServer::ScreenShowsText(std::string_view text) const {
         const ScreenWindow* w = AsScreenWindow(sw.get());
         if (!w->visible) continue;
         if (Utf8(w->title).find(text) != std::string::npos) return true;
-        if (!w->controls) continue;
-        std::vector<std::string> texts;
-        ControlTexts::Collect(*w->controls, &texts);
-        for (const auto& t : texts)
-            if (t.find(text) != std::string::npos) return true;
+        if (w->controls && ControlTexts::ShowsTextContaining(*w->controls, text)) return true;
     }
     return false;
 }

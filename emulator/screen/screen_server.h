@@ -13,6 +13,13 @@
 // Hello is disconnected with one line on stderr; the others are served on. An operation
 // on a window already removed (its owner destroyed, say) is a race and is ignored. Single-threaded:
 // the owner polls the descriptors from AddPollFds and hands the results to OnPoll.
+//
+// What the server holds for its clients is bounded (the limits below): the connections,
+// the bytes of messages not yet complete (one message of kMaxHelloPayload before a
+// client's Hello, of kMaxPayload after it; all clients together kMaxPending), and what
+// windows keep (frames of at most the screen, dumps, titles). A client over a limit of its
+// own is disconnected; when all together pass a total, the one holding the most is. Lines
+// about bad clients are rate-limited: a burst, then one a second, the rest counted.
 #pragma once
 
 #include <poll.h>
@@ -90,6 +97,25 @@ public:
     // process.
     bool Settled(std::string* busy, uint32_t* pid = nullptr);
 
+    // Connections served at once, and of them those that have not said Hello yet. At the
+    // limit a new connection displaces one that has waited kHelloWaitMs for its Hello, or
+    // is refused.
+    static constexpr size_t kMaxClients = 32;
+    static constexpr size_t kMaxUngreeted = 8;
+    static constexpr uint64_t kHelloWaitMs = 2000;
+    // Bytes held for messages not yet complete, all clients together: twice what the
+    // settings program's largest frame and the home screen's together take.
+    static constexpr size_t kMaxPending = 24u << 20;
+    // A client's windows, and what they hold (frames, dumps, titles), one app's and all
+    // apps' together. The settings program at its most, its longest picture list open
+    // under a pop-up, holds under 20 MB (the list's dump 7.3 MB and its tree 5.2 MB, and
+    // a frame of at most 1.4 MB a window); the home screen 1.4 MB.
+    static constexpr size_t kMaxWindowsPerClient = 64;
+    static constexpr size_t kMaxHeldPerClient = 48u << 20;
+    static constexpr size_t kMaxHeld = 64u << 20;
+    // Lines about bad clients: a burst of this many, then one a second.
+    static constexpr int kLogBurst = 20;
+
     // Automation lines sent on the socket; answer each with ReplyCommand.
     std::function<void(int client, uint32_t request, const std::string& line)> onCommand;
     void ReplyCommand(int client, uint32_t request, bool ok, const std::string& message);
@@ -100,6 +126,7 @@ private:
         uint32_t pid = 0;
         bool greeted = false;
         bool dropped = false;  // sent something it must not; goes after this poll
+        uint64_t acceptedMs = 0;
         std::unique_ptr<MessageChannel> channel;
         // The idle handshake (see Settled).
         bool reported = false;    // has sent its state at least once
@@ -123,6 +150,15 @@ private:
     void Accept();
     void Handle(Client& c, const WireMessage& m);
     void Disconnect(Client& c, const std::string& why);
+    // A line about a bad client, rate-limited.
+    void LogBadClient(const std::string& line);
+    // While the bytes held (by client) together pass `limit`, disconnects the client
+    // holding the most, saying `what` they hold.
+    void CutOffLargest(std::map<int, size_t> held, size_t limit, const std::string& what);
+    size_t WindowBytes(int clientId) const;  // what the client's windows hold (0: every client's)
+    size_t WindowCount(int clientId) const;
+    // Disconnects the client when its windows, or all windows, hold more than allowed.
+    void CheckWindowBytes(Client& c);
     void Drop(int clientId);
     void Removed(const std::vector<uint32_t>& ids);
     ScreenWindow* Window(uint32_t id) { return AsScreenWindow(m_stack.Find(id)); }
@@ -134,6 +170,9 @@ private:
     void OnAppState(Client& c, const screenproto::AppState& m);
     bool ClientSettled(const Client& c, int depth, std::string* busy, uint32_t* pid) const;
 
+    double m_logTokens = kLogBurst;
+    uint64_t m_logAt = 0;
+    uint64_t m_logLeftOut = 0;
     ScreenSocket m_socket;
     int m_listen = -1;
     int m_nextClient = 1;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/screen/json_value.h"
+#include "emulator/screen/control_texts.h"
 #include "emulator/windows/window_stack.h"
 #include "platform/types.h"
 
@@ -20,8 +20,15 @@ struct ScreenWindow : StackWindow {
     int height = 0;
     std::vector<uint32_t> pixels;
     std::string controlsJson = "[]";
-    std::shared_ptr<const JsonValue> controls;  // controlsJson parsed; null when malformed
+    std::shared_ptr<const ControlTree> controls;  // controlsJson parsed; null when malformed
     bool presented = false;
+
+    // The bytes the server holds for it.
+    size_t Held() const {
+        return sizeof *this + 2 * (className.capacity() + title.capacity()) +
+               pixels.capacity() * sizeof(uint32_t) + controlsJson.capacity() +
+               (controls ? controls->Bytes() : 0);
+    }
 };
 
 

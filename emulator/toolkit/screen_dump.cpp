@@ -78,35 +78,52 @@ std::vector<DumpControl> CollectControls(const CMzWnd& wnd) {
     return out;
 }
 
-std::string ControlsJson(const std::vector<DumpControl>& controls) {
+std::string ControlsJson(const std::vector<DumpControl>& controls, size_t limit) {
+    // Texts stop where they would leave less than a 32nd of the limit for the controls
+    // still to come (a window's controls without their texts take a few kilobytes); a
+    // control that no longer fits even without them ends the array.
+    const size_t textsUpTo = limit - limit / 32;
+    bool textsCut = false;
     std::string out = "[";
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const DumpControl& c = controls[i];
-        if (i) out += ", ";
-        out += "{\"type\": ";
-        AppendJsonString(out, Utf16(c.type));
-        out += ", \"id\": " + std::to_string(c.id) + ", \"rect\": ";
-        AppendJsonRect(out, c.rect);
-        out += ", \"texts\": [";
-        for (size_t k = 0; k < c.texts.size(); ++k) {
-            if (k) out += ", ";
-            AppendJsonString(out, c.texts[k]);
-        }
-        out += "], \"enabled\": ";
-        out += c.enabled ? "true" : "false";
+    std::string head, texts, tail;
+    for (const DumpControl& c : controls) {
+        head = "{\"type\": ";
+        AppendJsonString(head, Utf16(c.type));
+        head += ", \"id\": " + std::to_string(c.id) + ", \"rect\": ";
+        AppendJsonRect(head, c.rect);
+        head += ", \"texts\": [";
+        tail = "], \"enabled\": ";
+        tail += c.enabled ? "true" : "false";
         if (!c.parts.empty()) {
-            out += ", \"parts\": [";
+            tail += ", \"parts\": [";
             for (size_t k = 0; k < c.parts.size(); ++k) {
-                if (k) out += ", ";
-                out += "{\"text\": ";
-                AppendJsonString(out, c.parts[k].text);
-                out += ", \"rect\": ";
-                AppendJsonRect(out, c.parts[k].rect);
-                out += '}';
+                if (k) tail += ", ";
+                tail += "{\"text\": ";
+                AppendJsonString(tail, c.parts[k].text);
+                tail += ", \"rect\": ";
+                AppendJsonRect(tail, c.parts[k].rect);
+                tail += '}';
             }
-            out += ']';
+            tail += ']';
         }
-        out += '}';
+        tail += '}';
+        // ", " before it and the closing bracket.
+        const size_t bare = out.size() + 2 + head.size() + tail.size() + 1;
+        if (bare > limit) break;
+        texts.clear();
+        for (size_t k = 0; k < c.texts.size() && !textsCut; ++k) {
+            const size_t mark = texts.size();
+            if (k) texts += ", ";
+            AppendJsonString(texts, c.texts[k]);
+            if (bare + texts.size() > textsUpTo) {
+                texts.resize(mark);
+                textsCut = true;
+            }
+        }
+        if (out.size() > 1) out += ", ";
+        out += head;
+        out += texts;
+        out += tail;
     }
     out += ']';
     return out;

@@ -12,7 +12,10 @@
 //
 // Split in two: an app turns each window's controls into the "controls" array
 // (ControlsJson, sent with the window's frames), the screen assembles the document from
-// the arrays it holds (DocumentJson), so the dump never waits for an app.
+// the arrays it holds (DocumentJson), so the dump never waits for an app. The array is
+// kept within the screen's bound (screenproto::kMaxControlsBytes): past it, the texts of
+// the controls still to come are left out (a list of a great many rows lists its first
+// rows' texts), and should the controls themselves not fit, the last ones.
 #pragma once
 
 #include <string>
@@ -20,6 +23,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "emulator/screen/protocol/protocol.h"
 #include "platform/types.h"
 
 class CMzWnd;
@@ -53,7 +57,8 @@ struct DumpWindow {
 // The window's visible controls, hosted ones in hosting order, each followed by its
 // visible children (depth first).
 std::vector<DumpControl> CollectControls(const CMzWnd& wnd);
-std::string ControlsJson(const std::vector<DumpControl>& controls);
+std::string ControlsJson(const std::vector<DumpControl>& controls,
+                         size_t limit = screenproto::kMaxControlsBytes);
 std::string DocumentJson(const std::vector<DumpWindow>& frontFirst);
 
 // Helpers shared with the screen server.

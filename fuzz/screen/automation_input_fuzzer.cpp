@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "emulator/screen/control_texts.h"
-#include "emulator/screen/json_value.h"
 #include "emulator/screen/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (script)
             for (const auto& c : script->Commands())
                 if (c.line <= 0) __builtin_trap();
-    } else if (auto tree = emu::JsonValue::Parse(text)) {
+    } else if (auto tree = emu::ControlTree::Parse(text)) {
         std::vector<std::string> texts;
         emu::ControlTexts::Collect(*tree, &texts);
         int x = 0, y = 0;
         emu::ControlTexts::Place place;
         for (const auto& t : texts) {
+            if (!emu::ControlTexts::ShowsTextContaining(*tree, t)) __builtin_trap();
             emu::ControlTexts::FindTarget(*tree, t, &x, &y);
             emu::ControlTexts::FindFields(*tree, t);
             // Texts stand in for class names too.

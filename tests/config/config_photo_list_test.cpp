@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -365,6 +366,38 @@ TEST_F(PhotoListTest, RemovingRowsReleasesThemAndBackSavesTheRest) {
     lines[6] = u"total=0";
     EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(lines));
     EXPECT_EQ(CountText(), u"当前共有0 张");
+}
+
+// The longest dump an app sends the screen: the list of the most rows a settings file
+// can hold, with the rest of the file's megabyte given to values of 259 control
+// characters, each of which the dump writes as a six-byte escape. It fits the screen's
+// bound whole, nothing cut, and its frame with it fits a message.
+TEST_F(PhotoListTest, TheLongestListASettingsFileMakesIsDumpedWhole) {
+    std::vector<std::u16string> lines = {u"[photo]", u"total=100000"};
+    size_t bytes = 2 + 2 * (lines[0].size() + 2 + lines[1].size());
+    const std::u16string value(259, u'\x01');
+    for (size_t i = 0;; ++i) {
+        std::u16string line = u"phone" + Num(i) + u"=" + value;
+        if (bytes + 2 * (2 + line.size()) > (1u << 20)) break;
+        bytes += 2 * (2 + line.size());
+        lines.push_back(line);
+    }
+    WriteSettings(lines);
+    ASSERT_LE(ReadBytes(ConfigPath()).size(), size_t(1) << 20);
+    ASSERT_EQ(g_widgetConfig.picturePaths.size(), 100000u);
+    RunList([&](CPhotoListWnd& list) {
+        const std::vector<emu::DumpControl> controls = emu::CollectControls(list);
+        const std::string dump = emu::ControlsJson(controls);
+        EXPECT_EQ(dump, emu::ControlsJson(controls, SIZE_MAX)) << "the dump was cut";
+        EXPECT_GT(dump.size(), 7000000u);
+        EXPECT_LE(dump.size(), emu::screenproto::kMaxControlsBytes);
+        // The Present message: its fixed fields, the whole frame's pixels, the dump.
+        const size_t message = 4 + 6 * 4 + 4 + size_t(list.GetWidth()) * list.GetHeight() * 4 + 4 + dump.size();
+        EXPECT_LE(message, emu::screenproto::kMaxPayload);
+        RecordProperty("dump_bytes", std::to_string(dump.size()));
+        RecordProperty("message_bytes", std::to_string(message));
+        EXPECT_TRUE(m_screen.TapText(u"返回"));
+    });
 }
 
 TEST_F(PhotoListTest, AFailedSaveIsShownAndTheListStillEnds) {

@@ -3,6 +3,7 @@
 
 #include "platform/os/error.h"
 #include "platform/os/library.h"
+#include "tests/common/link_swapper.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -78,6 +79,69 @@ TEST_F(LibraryTest, LoadedLibrariesDrawFromThePhonesGenerator) {
     EXPECT_EQ(draw(), 41);
     EXPECT_EQ(draw(), 18467);
     FreeLibrary(module);
+}
+
+// A link to a host library put in the library's place and taken out again, over and over
+// while it is loaded: what is loaded is the file the load checked, never the link's target
+// (whose constructor leaves a mark). The loads meet both the library and the link.
+TEST_F(LibraryTest, ALinkSwappedInAndOutOfTheLibrarysPlaceNeverLoadsAHostLibrary) {
+    testenv::TempFolder outside("lfhost");
+    const std::filesystem::path marker = outside.Path() / "host-library-loaded";
+    const std::filesystem::path host = outside.Path() / "libhost.so";
+    std::filesystem::copy_file(LUMENFRAME_TEST_HOST_LIBRARY, host);
+    setenv("LUMENFRAME_TEST_HOST_MARKER", marker.c_str(), 1);
+    const int loads = testenv::RepeatCount("LUMENFRAME_SWAP_LOADS", 1000);
+    int loaded = 0, refused = 0;
+    {
+        testenv::LinkSwapper swapper(m_root.Host("widgets/photo/Test.dll"), {host});
+        for (int i = 0; i < loads; ++i) {
+            HMODULE module = LoadLibraryW(u"\\widgets\\photo\\Test.dll");
+            if (!module) {
+                EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+                ++refused;
+                continue;
+            }
+            ++loaded;
+            EXPECT_NE(GetProcAddressW(module, u"LfTestIncrement"), nullptr);
+            EXPECT_TRUE(FreeLibrary(module));
+        }
+    }
+    unsetenv("LUMENFRAME_TEST_HOST_MARKER");
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "the host library was loaded";
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// Loaded from its descriptor, a library is known by that descriptor's name while it is
+// loaded, so that name is never given to another file: each library loaded is itself,
+// whatever was loaded or freed before it.
+TEST_F(LibraryTest, EachLibraryLoadedIsItself) {
+    std::filesystem::copy_file(LUMENFRAME_TEST_HOST_LIBRARY, m_root.Host("widgets/photo/Other.dll"));
+    auto isTest = [](HMODULE m) {
+        return GetProcAddressW(m, u"LfTestIncrement") != nullptr && GetProcAddressW(m, u"LfTestHost") == nullptr;
+    };
+    auto isOther = [](HMODULE m) {
+        return GetProcAddressW(m, u"LfTestHost") != nullptr && GetProcAddressW(m, u"LfTestIncrement") == nullptr;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        HMODULE test = LoadLibraryW(u"\\widgets\\photo\\Test.dll");
+        HMODULE other = LoadLibraryW(u"\\widgets\\photo\\Other.dll");
+        ASSERT_NE(test, nullptr);
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(test, other);
+        EXPECT_TRUE(isTest(test));
+        EXPECT_TRUE(isOther(other));
+        EXPECT_TRUE(FreeLibrary(test));
+        EXPECT_FALSE(FreeLibrary(test));  // freed already
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+        // Loaded again after the other one: itself still.
+        test = LoadLibraryW(u"\\widgets\\photo\\Test.dll");
+        ASSERT_NE(test, nullptr);
+        EXPECT_TRUE(isTest(test));
+        EXPECT_TRUE(FreeLibrary(other));
+        EXPECT_TRUE(FreeLibrary(test));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "emulator/device/device_controls.h"
@@ -11,6 +13,7 @@
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "platform/os/sync.h"
+#include "tests/common/link_swapper.h"
 #include "tests/common/test_env.h"
 
 namespace {
@@ -147,6 +150,43 @@ TEST_F(ProcessTest, MissingAndNonExecutableProgramsFail) {
 }
 
 // Each argument the phone does not take, set alone, refuses the start; no child runs.
+// A link put in the program's place, and taken out again, over and over while the
+// program is started: what runs is the program the start checked, never the link's
+// target (a host program that leaves a mark). The starts meet both the program and the
+// link in its place.
+TEST_F(ProcessTest, ALinkSwappedInAndOutOfTheProgramsPlaceNeverStartsAHostProgram) {
+    testenv::TempFolder outside("lfhost");
+    const std::filesystem::path marker = outside.Path() / "host-program-ran";
+    const std::filesystem::path script = outside.Path() / "host.sh";
+    std::ofstream(script) << "#!/bin/sh\necho ran >> '" << marker.string() << "'\n";
+    chmod(script.c_str(), 0755);
+    const int starts = testenv::RepeatCount("LUMENFRAME_SWAP_STARTS", 300);
+    int started = 0, refused = 0;
+    {
+        testenv::LinkSwapper swapper(m_program, {script});
+        for (int i = 0; i < starts; ++i) {
+            HANDLE process = Start(u"exit 3");
+            if (!process) {
+                EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+                ++refused;
+                continue;
+            }
+            ++started;
+            EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
+            DWORD code = 0;
+            EXPECT_TRUE(GetExitCodeProcess(process, &code));
+            EXPECT_EQ(code, 3u);  // the probe's own answer
+            CloseHandle(process);
+        }
+    }
+    std::ifstream ran(marker);
+    std::string lines((std::istreambuf_iterator<char>(ran)), {});
+    EXPECT_TRUE(lines.empty()) << "a host program ran " << std::count(lines.begin(), lines.end(), '\n')
+                               << " times in " << started << " starts";
+    EXPECT_GT(started, 0);
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(ProcessTest, ArgumentsThePhoneDoesNotTakeAreRefused) {
     int record = 0;
     char16_t folder[] = u"\\widgets";

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "emulator/screen/control_texts.h"
+#include "emulator/toolkit/screen_dump.h"
 
 namespace {
 
 using emu::ControlTexts;
-using emu::JsonValue;
+using emu::ControlTree;
 
 const char* kTree = R"([
   {"type": "UiScrollWin", "id": 1, "rect": [0, 30, 480, 625], "texts": [], "enabled": true},
@@ -20,7 +21,7 @@ const char* kTree = R"([
 ])";
 
 TEST(ControlTexts, FindsTheFrontMostPlaceOfAText) {
-    auto tree = JsonValue::Parse(kTree);
+    auto tree = ControlTree::Parse(kTree);
     ASSERT_TRUE(tree);
     struct Case {
         const char* text;
@@ -49,7 +50,7 @@ TEST(ControlTexts, FindsTheFrontMostPlaceOfAText) {
 }
 
 TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
-    auto tree = JsonValue::Parse(kTree);
+    auto tree = ControlTree::Parse(kTree);
     ASSERT_TRUE(tree);
     // The toolbar's copy is covered (say by a pop-up); the button's own is not.
     auto reachable = [](int, int y) { return y < 600; };
@@ -60,7 +61,7 @@ TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
 }
 
 TEST(ControlTexts, FindsATextInControlsOfOneClassAndControlsByClass) {
-    auto tree = JsonValue::Parse(kTree);
+    auto tree = ControlTree::Parse(kTree);
     ASSERT_TRUE(tree);
     ControlTexts::Place p;
     // The toolbar shows the button's text too, in front: by class, the button's is found.
@@ -89,7 +90,7 @@ TEST(ControlTexts, FindsATextInControlsOfOneClassAndControlsByClass) {
 }
 
 TEST(ControlTexts, FindsEditFieldsByTheirLabels) {
-    auto tree = JsonValue::Parse(R"([
+    auto tree = ControlTree::Parse(R"([
       {"type": "UiSingleLineEdit", "rect": [40, 80, 400, 48], "texts": ["3", "宽度格数"]},
       {"type": "UiSingleLineEdit", "rect": [40, 140, 400, 48], "texts": ["8", "边框大小", "0为不显示"]},
       {"type": "UiStatic", "rect": [0, 200, 100, 40], "texts": ["电话"]},
@@ -130,13 +131,58 @@ TEST(ControlTexts, MalformedTreesFindNothing) {
                              R"([{"texts": ["x"], "rect": [0, 0, 480, 1200000000000000]}])",
                              R"([{"texts": ["x"], "rect": [-1e300, 0, 480, 10]}])",
                              R"([{"texts": ["x"], "rect": [0, 0, 1e999, 10]}])"}) {
-        auto tree = JsonValue::Parse(text);
+        auto tree = ControlTree::Parse(text);
         ASSERT_TRUE(tree) << text;
         int x, y;
         EXPECT_FALSE(ControlTexts::FindTarget(*tree, "x", &x, &y)) << text;
     }
-    EXPECT_FALSE(JsonValue::Parse("[{\"a\": }]"));
-    EXPECT_FALSE(JsonValue::Parse("[1] 2"));
+    EXPECT_FALSE(ControlTree::Parse("[{\"a\": }]"));
+    EXPECT_FALSE(ControlTree::Parse("[1] 2"));
+}
+
+// The toolkit keeps its dump within a bound: past it the texts of the controls still to
+// come go first (a long list's last rows), then, should the controls themselves not fit,
+// the last controls; what is left is a tree the server reads whole.
+TEST(ControlTexts, TheToolkitsDumpKeepsWithinItsBound) {
+    emu::DumpControl list;
+    list.type = "UiListEx";
+    list.rect = {0, 30, 480, 655};
+    for (int i = 0; i < 10000; ++i) {
+        list.texts.push_back(u"row" + emu::Utf16(std::to_string(i)));
+        list.texts.push_back(u"\\Disk\\photo\\p.jpg");
+    }
+    list.parts = {{u"row0", {0, 30, 480, 150}}};
+    emu::DumpControl bar;
+    bar.type = "UiToolbar_Text";
+    bar.rect = {0, 655, 480, 720};
+    bar.texts = {u"返回"};
+    bar.parts = {{u"返回", {0, 655, 160, 720}}};
+    const std::vector<emu::DumpControl> controls = {list, bar};
+    const std::string whole = emu::ControlsJson(controls, SIZE_MAX);
+    struct Case {
+        size_t limit;
+        bool lastRow, bar, list;
+    } cases[] = {
+        {whole.size() * 32 / 31 + 32, true, true, true},  // room for all: nothing cut
+        {whole.size(), false, true, true},                // texts stop short of the limit
+        {65536, false, true, true},
+        {300, false, false, true},  // the bar no longer fits after the list
+        {100, false, false, false}, // nor the list without its texts
+    };
+    for (const Case& c : cases) {
+        const std::string dump = emu::ControlsJson(controls, c.limit);
+        EXPECT_LE(dump.size(), c.limit) << c.limit;
+        auto tree = ControlTree::Parse(dump);
+        ASSERT_TRUE(tree && tree->IsArray()) << dump;
+        int x = 0, y = 0;
+        EXPECT_EQ(ControlTexts::FindTarget(*tree, "row9999", &x, &y), c.lastRow) << c.limit;
+        EXPECT_EQ(ControlTexts::FindTarget(*tree, "返回", &x, &y), c.bar) << c.limit;
+        ControlTexts::Place p;
+        EXPECT_EQ(ControlTexts::FindControl(*tree, "UiListEx", {}, &p), c.list) << c.limit;
+        if (c.list) {
+            EXPECT_TRUE(ControlTexts::FindTarget(*tree, "row0", &x, &y)) << c.limit;
+        }
+    }
 }
 
 }  // namespace

@@ -15,78 +15,16 @@
 #include "emulator/toolkit/in_process_screen.h"
 #include "platform/toolkit/win_api.h"
 #include "tests/screen/phone_harness.h"
+#include "tests/screen/raw_client.h"
 
 namespace {
 
 namespace proto = emu::screenproto;
+using screentest::CountLines;
+using screentest::Desc;
+using screentest::Frame;
 using screentest::PhoneHarness;
-
-// A raw connection that speaks the protocol by hand.
-class RawClient {
-public:
-    explicit RawClient(const std::string& root) {
-        std::string error;
-        int fd = emu::ScreenSocket::Connect(root, &error);
-        EXPECT_GE(fd, 0) << error;
-        m_channel = std::make_unique<emu::MessageChannel>(fd, emu::MessageChannel::Mode::Blocking);
-    }
-    void SendBytes(const std::vector<uint8_t>& bytes) { m_channel->Send(bytes); }
-    bool Greet() {
-        SendBytes(proto::Encode(proto::Hello{proto::kVersion, uint32_t(getpid())}));
-        emu::WireMessage m;
-        proto::HelloReply reply;
-        return Next(&m) && m.kind == proto::Kind::HelloReply && proto::Decode(m.payload, &reply) &&
-               reply.accepted;
-    }
-    // The next reply's value; nullopt when the server closed the connection instead.
-    std::optional<int64_t> Ask(std::vector<uint8_t> request) {
-        SendBytes(request);
-        emu::WireMessage m;
-        while (Next(&m)) {
-            proto::Reply reply;
-            if (m.kind == proto::Kind::Reply && proto::Decode(m.payload, &reply)) return reply.value;
-        }
-        return std::nullopt;
-    }
-    // True when the server hangs up within a few seconds.
-    bool Closed() {
-        emu::WireMessage m;
-        while (Next(&m)) {}
-        return !m_channel->IsOpen();
-    }
-
-private:
-    bool Next(emu::WireMessage* m) {
-        for (int i = 0, rounds = testenv::ScaledMs(10000) / 100; i < rounds; ++i) {
-            if (m_channel->Next(m)) return true;
-            if (!m_channel->WaitReadable(100)) continue;
-            if (!m_channel->Receive() && !m_channel->Next(m)) return false;
-            if (m_channel->Next(m)) return true;
-        }
-        return false;
-    }
-    std::unique_ptr<emu::MessageChannel> m_channel;
-};
-
-std::vector<uint8_t> Frame(uint32_t kind, std::vector<uint8_t> payload) {
-    emu::WireWriter w(kind);
-    w.Raw(payload.data(), payload.size());
-    return w.Finish();
-}
-
-emu::WindowDesc Desc(const char16_t* cls, uint32_t owner = 0) {
-    emu::WindowDesc d;
-    d.className = cls;
-    d.rect = {0, 30, 480, 720};
-    d.owner = owner;
-    return d;
-}
-
-size_t CountLines(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using screentest::RawClient;
 
 TEST(ScreenProtocol, BadClientsAreDisconnectedWhileARealAppIsServedOn) {
     PhoneHarness phone({SCREEN_TEST_APP, "Good"});
@@ -111,14 +49,21 @@ TEST(ScreenProtocol, BadClientsAreDisconnectedWhileARealAppIsServedOn) {
              return proto::Encode(proto::CreateWindow{1, d});
          }()},
         {"pixels that do not match their size", true, present},
-        {"a frame larger than any window", true,
-         proto::Encode(proto::Present{1, 100000, 4, 0, 0, 0, 0, {}, "[]"})},
+        {"a frame wider than the screen", true,
+         proto::Encode(proto::Present{1, proto::kScreenWidth + 1, 4, 0, 0, 0, 0, {}, "[]"})},
+        {"a frame taller than the screen", true,
+         proto::Encode(proto::Present{1, 4, proto::kScreenHeight + 1, 0, 0, 0, 0, {}, "[]"})},
+        {"a dump longer than any app sends", true,
+         proto::Encode(proto::Present{1, 4, 4, 0, 0, 0, 0, {},
+                                      std::string(proto::kMaxControlsBytes + 1, ' ')})},
         {"a dirty part past the frame's edge", true,
          proto::Encode(proto::Present{1, 4, 4, 2147483647, 0, 2147483647, 0, {}, "[]"})},
         {"a window ID never handed out", true, proto::Encode(proto::DestroyWindow{0xFFFFFF00u})},
         {"a second Hello", true, proto::Encode(proto::Hello{proto::kVersion, 1})},
         {"a frame announcing more than any message holds", true,
          {uint8_t(proto::Kind::Command), 0, 0, 0, 0, 0, 0, 0x7F}},
+        {"a first message longer than a Hello", false,
+         Frame(uint32_t(proto::Kind::Hello), std::vector<uint8_t>(proto::kMaxHelloPayload + 1))},
     };
     int taps = 0;
     for (const Case& c : cases) {
@@ -136,6 +81,7 @@ TEST(ScreenProtocol, BadClientsAreDisconnectedWhileARealAppIsServedOn) {
     EXPECT_EQ(CountLines(log, "disconnected an app"), std::size(cases)) << log;
     EXPECT_NE(log.find("unknown message kind 77"), std::string::npos) << log;
     EXPECT_NE(log.find("malformed CreateWindow"), std::string::npos) << log;
+    EXPECT_NE(log.find("larger than 64 bytes before its Hello"), std::string::npos) << log;
 }
 
 TEST(ScreenProtocol, OperationsOnWindowsAlreadyRemovedAreIgnored) {

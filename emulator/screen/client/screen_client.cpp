@@ -288,8 +288,10 @@ void ScreenClient::BringToFront(uint32_t window) {
 void ScreenClient::Present(uint32_t window, const Surface& pixels, const RECT& dirty,
                            std::string_view controlsJson) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int width = pixels.IsEmpty() ? 0 : pixels.Width();
-    int height = pixels.IsEmpty() ? 0 : pixels.Height();
+    // No more of a window than the screen can ever show: a larger window's frame is its
+    // top-left part.
+    int width = pixels.IsEmpty() ? 0 : std::min(pixels.Width(), screenproto::kMaxFrameWidth);
+    int height = pixels.IsEmpty() ? 0 : std::min(pixels.Height(), screenproto::kMaxFrameHeight);
     RECT d = dirty;
     auto& last = m_presentedSize[window];
     if (last.first != width || last.second != height) d = {0, 0, width, height};

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,17 +16,43 @@ MessageChannel::~MessageChannel() {
     if (m_fd >= 0) close(m_fd);
 }
 
+bool MessageChannel::HasComplete() {
+    size_t avail = m_in.size() - m_inPos;
+    if (avail < sizeof(screenproto::MessageHeader)) return false;
+    screenproto::MessageHeader h;
+    std::memcpy(&h, m_in.data() + m_inPos, sizeof h);
+    if (h.size > m_maxPayload) {
+        m_eof = m_oversized = true;
+        return false;
+    }
+    return avail - sizeof h >= h.size;
+}
+
 bool MessageChannel::Receive() {
     // Reading goes on after a failed write: the peer's last words may still be there.
     if (m_fd < 0 || m_eof) return false;
-    uint8_t buf[65536];
+    uint8_t buf[kReadChunk];
     for (;;) {
+        if (HasComplete()) return true;
+        if (m_eof) return false;
         ssize_t n = recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
-            // Drop what was consumed before growing, so the buffer stays small.
-            if (m_inPos > 0 && m_inPos == m_in.size()) {
-                m_in.clear();
+            // What was handed out goes before the buffer grows.
+            if (m_inPos > 0) {
+                m_in.erase(m_in.begin(), m_in.begin() + std::ptrdiff_t(m_inPos));
                 m_inPos = 0;
+            }
+            const size_t need = m_in.size() + size_t(n);
+            if (need > m_in.capacity()) {
+                // Doubling as bytes arrive, but never past the message being read and one
+                // read beyond it.
+                size_t cap = std::max(need, 2 * m_in.capacity());
+                if (m_in.size() >= sizeof(screenproto::MessageHeader)) {
+                    screenproto::MessageHeader h;
+                    std::memcpy(&h, m_in.data(), sizeof h);
+                    cap = std::min(cap, std::max(need, sizeof h + h.size + kReadChunk));
+                }
+                m_in.reserve(cap);
             }
             m_in.insert(m_in.end(), buf, buf + n);
             continue;
@@ -42,24 +69,26 @@ bool MessageChannel::Receive() {
 }
 
 bool MessageChannel::Next(WireMessage* message) {
-    size_t avail = m_in.size() - m_inPos;
-    if (avail < sizeof(screenproto::MessageHeader)) return false;
+    if (m_oversized || !HasComplete()) return false;
     screenproto::MessageHeader h;
     std::memcpy(&h, m_in.data() + m_inPos, sizeof h);
-    if (h.size > screenproto::kMaxPayload) {
-        m_eof = m_oversized = true;
-        return false;
-    }
-    if (avail < sizeof h + h.size) return false;
     const uint8_t* p = m_in.data() + m_inPos + sizeof h;
     message->kind = static_cast<screenproto::Kind>(h.kind);
     message->payload.assign(p, p + h.size);
     m_inPos += sizeof h + h.size;
     if (m_inPos == m_in.size()) {
+        // A large message's buffer is not kept for the next one.
+        if (m_in.capacity() > kKeptBuffer) std::vector<uint8_t>().swap(m_in);
         m_in.clear();
         m_inPos = 0;
     }
     return true;
+}
+
+void MessageChannel::StopReading() {
+    m_eof = true;
+    std::vector<uint8_t>().swap(m_in);
+    m_inPos = 0;
 }
 
 bool MessageChannel::WaitReadable(int timeoutMs) {

@@ -24,15 +24,28 @@
 namespace emu::screenproto {
 
 constexpr uint32_t kVersion = 3;
-constexpr uint32_t kMaxPayload = 64u << 20;
 
 // The screen's geometry: the phone's screen and the status bar along its top.
 constexpr int kScreenWidth = 480;
 constexpr int kScreenHeight = 720;
 constexpr int kStatusBarHeight = 30;
-// The largest window frame, and how far off the screen a window's rectangle may reach.
-constexpr int kMaxFrameSide = 4096;
+// The largest window frame is the screen: no more of a window can ever show. How far off
+// the screen a window's rectangle may reach.
+constexpr int kMaxFrameWidth = kScreenWidth;
+constexpr int kMaxFrameHeight = kScreenHeight;
 constexpr int kMaxCoordinate = 1 << 16;
+// The longest control dump a frame carries. The toolkit cuts its dump to fit (texts go
+// first, see screen_dump.h). The longest an app needs is the settings program's picture
+// list of the 100,000 rows a settings file can hold: 4.3 MB of rows naming the sample
+// picture, 7.3 MB (7.0 MiB) when the rest of the 1 MiB file is values of 259 control
+// characters, each written as a six-byte escape.
+constexpr uint32_t kMaxControlsBytes = 8u << 20;
+// The largest message: a whole frame's pixels and the longest dump, with room to spare
+// (the largest the toolkit sends is 9.7 MB). A client's first message is Hello, 8 bytes.
+constexpr uint32_t kMaxPayload = 12u << 20;
+constexpr uint32_t kMaxHelloPayload = 64;
+static_assert(uint64_t(kMaxFrameWidth) * kMaxFrameHeight * 4 + kMaxControlsBytes + 64 <
+              kMaxPayload);
 
 struct MessageHeader {
     uint32_t kind;
