@@ -15,12 +15,12 @@ constexpr uint32_t kOne = 1u << kShift;
 
 }  // namespace
 
-std::vector<AreaShrinker::Tap> AreaShrinker::Taps(int srcLen, int dstLen) {
-    std::vector<Tap> taps(dstLen);
+std::vector<AreaShrinker::Tap> AreaShrinker::Taps(int srcLen, int dstLen, int first, int end) {
+    std::vector<Tap> taps(static_cast<size_t>(end - first));
     const double f = static_cast<double>(srcLen) / dstLen;
-    for (int i = 0; i < dstLen; ++i) {
+    for (int i = first; i < end; ++i) {
         const double a = i * f, b = (i + 1) * f;
-        Tap& t = taps[i];
+        Tap& t = taps[static_cast<size_t>(i - first)];
         t.first = std::min(static_cast<int>(a), srcLen - 1);
         const int last = std::clamp(static_cast<int>(std::ceil(b)) - 1, t.first, srcLen - 1);
         uint32_t sum = 0;
@@ -38,21 +38,34 @@ std::vector<AreaShrinker::Tap> AreaShrinker::Taps(int srcLen, int dstLen) {
 }
 
 bool AreaShrinker::Start(int srcW, int srcH, int dstW, int dstH, Surface* out) {
+    return Start(srcW, srcH, dstW, dstH, {0, 0, dstW, dstH}, out);
+}
+
+bool AreaShrinker::Start(int srcW, int srcH, int dstW, int dstH, const RECT& window,
+                         Surface* out) {
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0 || dstW > srcW || dstH > srcH)
         return false;
-    if (!out->Resize(dstW, dstH)) return false;
+    if (window.left < 0 || window.top < 0 || window.right > dstW || window.bottom > dstH ||
+        window.left >= window.right || window.top >= window.bottom)
+        return false;
+    const int ww = window.right - window.left, wh = window.bottom - window.top;
+    if (!out->Resize(ww, wh)) return false;
     m_out = out;
-    m_srcW = srcW, m_srcH = srcH, m_dstW = dstW, m_dstH = dstH;
+    m_srcW = srcW, m_srcH = srcH, m_dstW = ww, m_dstH = wh;
     m_srcY = m_outY = 0;
-    m_xTaps = Taps(srcW, dstW);
-    m_yTaps = Taps(srcH, dstH);
-    m_row.assign(static_cast<size_t>(dstW) * 4, 0);
-    m_acc.assign(static_cast<size_t>(dstW) * 4, 0);
+    m_xTaps = Taps(srcW, dstW, window.left, window.right);
+    m_yTaps = Taps(srcH, dstH, window.top, window.bottom);
+    m_row.assign(static_cast<size_t>(ww) * 4, 0);
+    m_acc.assign(static_cast<size_t>(ww) * 4, 0);
     return true;
 }
 
 void AreaShrinker::PushRow(const uint32_t* in) {
     if (!m_out || m_srcY >= m_srcH || m_outY >= m_dstH) return;
+    if (m_srcY < m_yTaps[static_cast<size_t>(m_outY)].first) {
+        ++m_srcY;  // above the window
+        return;
+    }
     for (int x = 0; x < m_dstW; ++x) {
         const Tap& t = m_xTaps[x];
         uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;

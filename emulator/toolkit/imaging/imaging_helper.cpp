@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int64_t kMaxDrawSide = 1 << 20;
+// A rectangle costs what shows of it, so its sides may run far past any surface.
+constexpr int64_t kMaxDrawSide = int64_t{1} << 30;
 constexpr int64_t kMaxKeptPixels = 4 * 1024 * 1024;
 
 // A probe of an unchanged file is answered from what the last one found; refusals are not
@@ -111,14 +112,27 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
     const int64_t w64 = int64_t{rect->right} - rect->left, h64 = int64_t{rect->bottom} - rect->top;
     if (w64 <= 0 || h64 <= 0 || w64 > kMaxDrawSide || h64 > kMaxDrawSide) return 0;
     const int dw = static_cast<int>(w64), dh = static_cast<int>(h64);
-    // Only a picture of modest size is worth keeping.
-    keep = keep && w64 * h64 <= kMaxKeptPixels;
+    // What of the rectangle shows: a rectangle larger than the surface costs only that.
+    const RECT clip = hdc->Clip();
+    const RECT shown = {std::max(clip.left, rect->left), std::max(clip.top, rect->top),
+                        std::min(clip.right, rect->right), std::min(clip.bottom, rect->bottom)};
+    if (shown.left >= shown.right || shown.top >= shown.bottom) return 0;
     if (m_full) return emu::DrawScaled(*hdc, *rect, *m_full, 1, blend) ? 1 : 0;
+    // The part kept for a following Draw: the whole scaled picture when it is of modest size
+    // and no larger than the surface (a list repainting its thumbnails, however clipped);
+    // otherwise only what shows now.
+    const RECT needed = {shown.left - rect->left, shown.top - rect->top, shown.right - rect->left,
+                         shown.bottom - rect->top};
+    const bool whole = w64 * h64 <= kMaxKeptPixels && dw <= hdc->Width() && dh <= hdc->Height();
+    const RECT part = whole ? RECT{0, 0, dw, dh} : needed;
+    keep = keep && int64_t{part.right - part.left} * (part.bottom - part.top) <= kMaxKeptPixels;
 
     emu::FileStamp now;
-    if (!m_kept.IsEmpty() && m_kept.Width() == dw && m_kept.Height() == dh &&
-        emu::BoundedFileReader::StampOf(m_path, &now) && now == m_keptStamp) {
-        int drawn = emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
+    if (!m_kept.IsEmpty() && m_keptW == dw && m_keptH == dh && m_keptPart.left <= needed.left &&
+        m_keptPart.top <= needed.top && m_keptPart.right >= needed.right &&
+        m_keptPart.bottom >= needed.bottom && emu::BoundedFileReader::StampOf(m_path, &now) &&
+        now == m_keptStamp) {
+        int drawn = DrawKept(hdc, rect, blend);
         if (!keep) m_kept.Resize(0, 0);
         return drawn;
     }
@@ -133,11 +147,23 @@ int ImagingHelperImpl::Draw(HDC hdc, const RECT* rect, bool blend, bool keep) {
         if (!decoded) return 0;
     }  // the file is closed before resampling
     if (!keep) return emu::DrawScaled(*hdc, *rect, *decoded, m_info.orientation, blend) ? 1 : 0;
-    if (!m_kept.Resize(dw, dh) ||
-        !emu::DrawScaled(m_kept, {0, 0, dw, dh}, *decoded, m_info.orientation, false))
+    // The kept part at its own origin: the whole rectangle drawn shifted, clipped to it.
+    const RECT shifted = {-part.left, -part.top, dw - part.left,
+                          dh - part.top};
+    if (!m_kept.Resize(part.right - part.left, part.bottom - part.top) ||
+        !emu::DrawScaled(m_kept, shifted, *decoded, m_info.orientation, false))
         return 0;
     m_keptStamp = m_stamp;
-    return emu::DrawScaled(*hdc, *rect, m_kept, 1, blend) ? 1 : 0;
+    m_keptW = dw;
+    m_keptH = dh;
+    m_keptPart = part;
+    return DrawKept(hdc, rect, blend);
+}
+
+int ImagingHelperImpl::DrawKept(HDC hdc, const RECT* rect, bool blend) {
+    const RECT at = {rect->left + m_keptPart.left, rect->top + m_keptPart.top,
+                     rect->left + m_keptPart.right, rect->top + m_keptPart.bottom};
+    return emu::DrawScaled(*hdc, at, m_kept, 1, blend) ? 1 : 0;
 }
 
 Surface* ImagingHelperImpl::FullSurface() {

@@ -17,7 +17,9 @@
 //               (a list repainting its thumbnails) decodes nothing; false: nothing
 //               decoded outlives the call.
 // No flag changes the scaling quality: area averaging when shrinking, bilinear when
-// enlarging. Every path is a device path ("\Disk\photo\a.jpg", "/Disk/photo/a.jpg"),
+// enlarging. Draw scales only what shows of its rectangle (sides up to 2^30) under the
+// surface's clip, and keeps at most that when the rectangle is larger than the surface:
+// a picture filling a tile costs what the tile shows, however far past it the picture runs. Every path is a device path ("\Disk\photo\a.jpg", "/Disk/photo/a.jpg"),
 // opened through the device layer, which refuses anything but a regular file inside the
 // root.
 #pragma once
@@ -48,6 +50,8 @@ private:
     // decoded. Read only: shared with the cache.
     std::shared_ptr<const Surface> Decoded(emu::BoundedFileReader& file, int tw, int th,
                                            bool allowThumbnail);
+    // Draws the kept part in its place of rect.
+    int DrawKept(HDC hdc, const RECT* rect, bool blend);
 
     bool m_loaded = false;
     std::u16string m_path;
@@ -59,6 +63,8 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::unique_ptr<Surface> m_full;  // GetDC's surface, upright
-    Surface m_kept;                   // the last scaled picture, when asked to keep it
+    Surface m_kept;                   // the last scaled picture (or its part), when asked to keep it
     emu::FileStamp m_keptStamp;
+    int m_keptW = 0, m_keptH = 0;     // the rectangle's size it was scaled to
+    RECT m_keptPart = {0, 0, 0, 0};   // where m_kept lies in that rectangle
 };

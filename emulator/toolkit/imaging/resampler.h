@@ -10,7 +10,9 @@ class Surface;
 namespace emu {
 
 // Draws the whole of src, turned upright by the EXIF orientation (1..8), scaled into
-// rect of dst, clipped to dst's clip. blend: OVER what dst holds, else the pixels
+// rect of dst (each side up to 2^30), clipped to dst's clip. Only the part under the clip
+// is scaled: a rectangle far larger than dst costs what shows, and a part gets the same
+// pixels as the whole would have there. blend: OVER what dst holds, else the pixels
 // (alpha included) replace it. False when nothing could be drawn.
 bool DrawScaled(Surface& dst, const RECT& rect, const Surface& src, int orientation, bool blend);
 
