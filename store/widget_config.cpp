@@ -10,12 +10,18 @@ constexpr char16_t kSamplePicture[] = u"\\widgets\\photo\\sample\\photo.png";
 // make a tiny file hang the widget and exhaust its memory.
 constexpr int kMaxPictures = 100000;
 constexpr int kValueUnits = 260;
+constexpr int kMaxFadeMs = 2000;
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+// Options that are off below 1 and on at 1 and above.
+int Switch(int value) { return value >= 1 ? 1 : 0; }
+
 }  // namespace
 
-CWidgetConfig::CWidgetConfig() : cellsAcross(2), cellsDown(2), borderWidth(0), switchPeriod(0) {
+CWidgetConfig::CWidgetConfig()
+    : cellsAcross(2), cellsDown(2), borderWidth(0), switchPeriod(0), fillTile(0), fadeMs(0),
+      shuffle(0) {
     iniFile.Load(kConfigPath, 1);
     LoadSettings();
 }
@@ -27,6 +33,9 @@ void CWidgetConfig::LoadSettings() {
     cellsDown = Clamp(iniFile.GetInt(u"setting", u"yGrid", 2), 1, 4);
     borderWidth = iniFile.GetInt(u"setting", u"inflate", 0);
     switchPeriod = iniFile.GetInt(u"setting", u"period", 0);
+    fillTile = Switch(iniFile.GetInt(u"setting", u"fill", 0));
+    fadeMs = Clamp(iniFile.GetInt(u"setting", u"fade", 0), 0, kMaxFadeMs);
+    shuffle = Switch(iniFile.GetInt(u"setting", u"shuffle", 0));
     int total = iniFile.GetInt(u"photo", u"total", 0);
     if (total > kMaxPictures) total = kMaxPictures;
     picturePaths.clear();

@@ -18,7 +18,8 @@ const std::vector<std::u16string> kLinePool = {
     u"phone0=1", u"path1=a", u"path10=b", u"PATH1=c", u" path1=d", u"\tpath1=t", u"path1 =e",
     u"total=3", u"total=", u"TOTAL=2", u"total=99999999999", u"xGrid=abc", u"xgrid=3",
     u"a=b=c", u"a=b", u"=v", u"plain", u";comment", u"k=v", u"k=", u"k", u"ｋ=全", u"path0=\\a=b",
-    u"phone1=", u"[photo]=x", u"yGrid=-2", u"inflate=7",
+    u"phone1=", u"[photo]=x", u"yGrid=-2", u"inflate=7", u"fill=1", u"FADE=3000", u"fade=700",
+    u"shuffle=", u"shuffle=2", u"fill=-1",
 };
 const std::vector<std::u16string> kBreaks = {u"\r\n", u"\r\n", u"\r\n", u"\n", u"\r",
                                              u"\r\n\r\n", u"\r\n\t", u"\n\n\r",
@@ -174,13 +175,20 @@ TEST(LookupReference, SettingsLoadAndSave) {
         slow.ParseBytes(ref::Utf16Bytes(text));
         ref::Settings want = ref::LoadSettings(slow);
         ref::Settings got{config.cellsAcross, config.cellsDown, config.borderWidth,
-                          config.switchPeriod, {}, {}};
+                          config.switchPeriod, config.fillTile, config.fadeMs, config.shuffle,
+                          {}, {}};
         for (auto& s : config.picturePaths) got.picturePaths.emplace_back(SystemText(s.C_Str()));
         for (auto& s : config.phoneNumbers) got.phoneNumbers.emplace_back(SystemText(s.C_Str()));
         ASSERT_TRUE(got == want);
 
         // Save a changed list, then compare the documents line by line.
         want.cellsAcross = static_cast<int>(rng() % 9) - 2;
+        // Each option off, or on, or left as loaded.
+        for (int* option : {&want.fillTile, &want.fadeMs, &want.shuffle})
+            if (rng() % 3 < 2) *option = static_cast<int>(rng() % 2) * (option == &want.fadeMs ? 900 : 1);
+        config.fillTile = want.fillTile;
+        config.fadeMs = want.fadeMs;
+        config.shuffle = want.shuffle;
         size_t pictures = rng() % 6;
         want.picturePaths.resize(pictures, u"[new]");
         want.phoneNumbers.assign(pictures, u"7");

@@ -193,6 +193,9 @@ Settings LoadSettings(const RefIni& ini) {
     s.cellsDown = std::max(1, std::min(4, ini.GetInt(u"setting", u"yGrid", 2)));
     s.borderWidth = ini.GetInt(u"setting", u"inflate", 0);
     s.switchPeriod = ini.GetInt(u"setting", u"period", 0);
+    s.fillTile = ini.GetInt(u"setting", u"fill", 0) >= 1 ? 1 : 0;
+    s.fadeMs = std::max(0, std::min(2000, ini.GetInt(u"setting", u"fade", 0)));
+    s.shuffle = ini.GetInt(u"setting", u"shuffle", 0) >= 1 ? 1 : 0;
     int total = std::min(ini.GetInt(u"photo", u"total", 0), 100000);
     if (total == 0) {
         s.picturePaths.push_back(u"\\widgets\\photo\\sample\\photo.png");
@@ -214,6 +217,13 @@ bool StoreSettings(RefIni& ini, const Settings& s) {
     if (!ini.SetInt(u"setting", u"yGrid", s.cellsDown)) return false;
     if (!ini.SetInt(u"setting", u"inflate", s.borderWidth)) return false;
     if (!ini.SetInt(u"setting", u"period", s.switchPeriod)) return false;
+    // The options: only where the file has them or they are on.
+    for (const auto& [key, value] : {std::pair<const char16_t*, int>{u"fill", s.fillTile},
+                                     {u"fade", s.fadeMs}, {u"shuffle", s.shuffle}}) {
+        int found = 0;
+        ini.GetString(u"setting", key, u"", 260, &found);
+        if ((value != 0 || found) && !ini.SetInt(u"setting", key, value)) return false;
+    }
     if (!ini.SetInt(u"photo", u"total", static_cast<int>(s.picturePaths.size()))) return false;
     for (size_t i = 0; i < s.picturePaths.size(); ++i) {
         if (!ini.SetString(u"photo", u"path" + Decimal(static_cast<long long>(i)), s.picturePaths[i]))

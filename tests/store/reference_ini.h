@@ -43,6 +43,9 @@ struct Settings {
     int cellsDown = 2;
     int borderWidth = 0;
     int switchPeriod = 0;
+    int fillTile = 0;
+    int fadeMs = 0;
+    int shuffle = 0;
     std::vector<std::u16string> picturePaths;
     std::vector<std::u16string> phoneNumbers;
     bool operator==(const Settings&) const = default;

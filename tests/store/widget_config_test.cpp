@@ -126,6 +126,34 @@ TEST_F(WidgetConfigTest, HugeTotalIsHeld) {
     EXPECT_EQ(std::u16string(SystemText(config.picturePaths.back().C_Str())), kSample);
 }
 
+// The three options: off by default, fill and shuffle on from 1 up, the fade held to
+// 0..2000 ms; an empty value counts as missing.
+TEST_F(WidgetConfigTest, OptionLoadingRules) {
+    const struct {
+        const char16_t* text;  // null: no file
+        int fill, fade, shuffle;
+    } cases[] = {
+        {nullptr, 0, 0, 0},
+        {u"[setting]\r\nxGrid=3", 0, 0, 0},
+        {u"[setting]\r\nfill=1\r\nfade=800\r\nshuffle=1", 1, 800, 1},
+        {u"[SETTING]\r\nFILL=7\r\nFade=2000\r\nSHUFFLE=99", 1, 2000, 1},
+        {u"[setting]\r\nfill=0\r\nfade=2001\r\nshuffle=-1", 0, 2000, 0},
+        {u"[setting]\r\nfill=-5\r\nfade=-1\r\nshuffle=abc", 0, 0, 0},
+        {u"[setting]\r\nfill=\r\nfade=\r\nshuffle=", 0, 0, 0},
+        {u"[setting]\r\nfade=1", 0, 1, 0},
+        {u"[other]\r\nfill=1\r\nfade=500\r\nshuffle=1", 0, 0, 0},  // another section's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        std::filesystem::remove(m_host);
+        if (c.text) WriteText(c.text);
+        CWidgetConfig config;
+        EXPECT_EQ(config.fillTile, c.fill);
+        EXPECT_EQ(config.fadeMs, c.fade);
+        EXPECT_EQ(config.shuffle, c.shuffle);
+    }
+}
+
 void SetExample(CWidgetConfig& c) {
     c.cellsAcross = 2;
     c.cellsDown = 2;
@@ -152,6 +180,56 @@ TEST_F(WidgetConfigTest, ExampleFileByteForByte) {
     CWidgetConfig loaded;
     ExpectSettings(loaded, {2, 2, 10, 15, {u"\\Disk\\photo\\a.jpg", u"\\Disk\\photo\\b.jpg"},
                             {u"123", u""}});
+}
+
+// A save writes an option only when the file holds its key (updated in place, as every
+// setter does) or it is not at its default: with the options off, the bytes of a save
+// without them, for a new file and for one with keys of its own.
+TEST_F(WidgetConfigTest, OptionsAreWrittenOnlyWhenPresentOrOn) {
+    const std::u16string others =
+        u"; settings\r\n[photo]\r\ntotal=9\r\nextra=keep\r\n[setting]\r\n  XGRID=1\r\n"
+        u"[other]\r\nfill=1";
+    const std::u16string picture = u"[photo]\r\nphone1=\r\npath1=\\Disk\\photo\\b.jpg\r\n"
+                                   u"phone0=123\r\npath0=\\Disk\\photo\\a.jpg\r\ntotal=2";
+    const struct {
+        const char* name;
+        std::u16string before;  // empty: no file
+        int fill, fade, shuffle;
+        std::u16string after;
+    } cases[] = {
+        {"new file, options off", u"", 0, 0, 0, kExample},
+        {"keys of its own, options off", others, 0, 0, 0,
+         u"; settings\r\n[photo]\r\nphone1=\r\npath1=\\Disk\\photo\\b.jpg\r\nphone0=123\r\n"
+         u"path0=\\Disk\\photo\\a.jpg\r\ntotal=2\r\nextra=keep\r\n[setting]\r\nperiod=15\r\n"
+         u"inflate=10\r\nyGrid=2\r\n  XGRID=2\r\n[other]\r\nfill=1"},
+        {"new file, options on", u"", 1, 750, 1,
+         u"[setting]\r\nshuffle=1\r\nfade=750\r\nfill=1\r\nperiod=15\r\ninflate=10\r\nyGrid=2\r\n"
+         u"xGrid=2\r\n" + picture},
+        {"present keys updated in place, turned off",
+         u"[setting]\r\nFILL=1\r\nxGrid=2\r\nfade=300\r\nyGrid=2\r\nshuffle=\r\ninflate=10\r\n"
+         u"period=15\r\n" + picture,
+         0, 0, 0,
+         u"[setting]\r\nFILL=0\r\nxGrid=2\r\nfade=0\r\nyGrid=2\r\nshuffle=0\r\ninflate=10\r\n"
+         u"period=15\r\n" + picture},
+        {"one on, the others absent", kExample, 0, 2000, 0,
+         u"[setting]\r\nfade=2000\r\nperiod=15\r\ninflate=10\r\nyGrid=2\r\nxGrid=2\r\n" + picture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_host);
+        if (!c.before.empty()) WriteText(c.before);
+        CWidgetConfig config;
+        SetExample(config);
+        config.fillTile = c.fill;
+        config.fadeMs = c.fade;
+        config.shuffle = c.shuffle;
+        ASSERT_EQ(config.SaveSettings(), 1);
+        EXPECT_EQ(ReadBytes(m_host), Utf16Bytes(c.after));
+        CWidgetConfig loaded;
+        EXPECT_EQ(loaded.fillTile, c.fill);
+        EXPECT_EQ(loaded.fadeMs, c.fade);
+        EXPECT_EQ(loaded.shuffle, c.shuffle);
+    }
 }
 
 // A file that a load cannot read all of reads as the defaults, or as its text up to where
