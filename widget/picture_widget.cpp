@@ -1,5 +1,6 @@
 #include "widget/picture_widget.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "platform/os/device.h"
 #include "platform/os/error.h"
 #include "platform/os/file.h"
+#include "platform/os/gdi.h"
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "platform/os/serial.h"
@@ -29,6 +31,8 @@ constexpr DWORD kModemWaitMs = 200;
 constexpr DWORD kModemWriteBoundMs = 500;
 constexpr DWORD kReplySize = 512;
 constexpr DWORD kSwitchGateIoctl = 0x220198;
+// About 28 frames a second while a fade runs.
+constexpr UINT kFadeFrameMs = 35;
 
 constexpr char16_t kBackgroundPath[] = u"\\widgets\\photo\\bg.png";
 constexpr char16_t kFramePath[] = u"\\widgets\\photo\\frame.png";
@@ -97,6 +101,9 @@ int CPictureWidget::StartWidget() {
     std::srand(GetTickCount());
     const unsigned r = static_cast<unsigned>(std::rand());
     m_index = count ? static_cast<uint32_t>(r % count) : 0;
+    // A shuffled start draws its first round from the same seeded generator.
+    m_order.Clear();
+    m_shownSinceStart = false;
 
     ShowNextPicture();
     return 1;
@@ -104,6 +111,7 @@ int CPictureWidget::StartWidget() {
 
 void CPictureWidget::EndWidget() {
     StopTimer();
+    ReleaseFade();
     m_startedAcross = m_startedDown = 0;
     // Forget the ID once given back: a widget whose restart found no free ID, ended again by
     // its host, must not release an ID that another widget holds by then.
@@ -113,29 +121,68 @@ void CPictureWidget::EndWidget() {
     SetID(0);
 }
 
-void CPictureWidget::ShowNextPicture() {
-    if (QuerySwitchGate() == 0) return;
+bool CPictureWidget::ShowNextPicture() {
+    if (QuerySwitchGate() == 0) return false;
     const size_t count = PictureCount();
-    if (count == 0) return;
-    ++m_index;
-    if (m_index >= count) m_index = 0;
+    if (count == 0) return false;
+    AdvanceIndex(count);
 
-    if (!m_canvas.LoadImageW(kBackgroundPath, true, true, true)) return;
-    if (!m_photo.LoadImageW(PicturePath(m_index), true, true, true)) return;
+    if (!m_canvas.LoadImageW(kBackgroundPath, true, true, true)) return false;
+    // From here on the canvas is new, if only the bare background.
+    if (!m_photo.LoadImageW(PicturePath(m_index), true, true, true)) return true;
     const int w = m_photo.GetImageWidth();
     const int h = m_photo.GetImageHeight();
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return true;
 
-    RECT place;
-    if (!FitPictureRect(m_width, m_height, w, h, &place)) return;
+    PicturePlacement place;
+    if (!PlacePicture(m_width, m_height, w, h, g_widgetConfig.borderWidth,
+                      g_widgetConfig.fillTile != 0, &place))
+        return true;
     HDC canvas = m_canvas.GetDC();
-    if (!canvas) return;
-    if (g_widgetConfig.borderWidth != 0) {
-        m_frame.Draw(canvas, &place, true, false);
-        // A border wider than the fitted rectangle leaves the frame alone on show.
-        if (!InsetPictureRect(&place, g_widgetConfig.borderWidth)) return;
+    if (!canvas) return false;
+    if (place.hasFrame) m_frame.Draw(canvas, &place.frame, true, false);
+    // A border wider than the fitted rectangle leaves the frame alone on show.
+    if (place.hasPhoto) DrawPhoto(canvas, place);
+    return true;
+}
+
+void CPictureWidget::AdvanceIndex(size_t count) {
+    if (g_widgetConfig.shuffle != 0) {
+        // Turned on since the last change (another widget's reload): a fresh round.
+        if (!m_shuffling) m_order.Clear();
+        m_shuffling = true;
+        m_index = m_order.Next(static_cast<uint32_t>(count), m_shownSinceStart ? &m_index : nullptr);
+    } else {
+        m_shuffling = false;
+        ++m_index;
+        if (m_index >= count) m_index = 0;
     }
-    m_photo.Draw(canvas, &place, true, true);
+    m_shownSinceStart = true;
+}
+
+void CPictureWidget::DrawPhoto(HDC canvas, const PicturePlacement& place) {
+    const RECT& photo = place.photo;
+    const RECT& clip = place.clip;
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    // Fitted, or filling the whole area: what runs past the area never shows (painting
+    // takes the area only), and the toolkit scales only the part on the canvas.
+    if (same(photo, clip) || same(clip, {0, 0, m_width, m_height})) {
+        m_photo.Draw(canvas, const_cast<RECT*>(&photo), true, true);
+        return;
+    }
+    // Filling inside a border: drawn over a copy of the inner area (background and frame),
+    // which then replaces it, so the band keeps the frame.
+    if (!m_cut.LoadImageW(kBackgroundPath, true, true, true)) return;
+    HDC cut = m_cut.GetDC();
+    const RECT origin = {0, 0, clip.right - clip.left, clip.bottom - clip.top};
+    RECT shifted = {photo.left - clip.left, photo.top - clip.top, photo.right - clip.left,
+                    photo.bottom - clip.top};
+    if (cut && MzBlt(cut, &origin, canvas, &clip, kMzBltCopy, 0, 0, 0, 0, false) &&
+        m_photo.Draw(cut, &shifted, true, true))
+        MzBlt(canvas, &clip, cut, &origin, kMzBltCopy, 0, 0, 0, 0, false);
+    m_cut.UnloadImage();
 }
 
 void CPictureWidget::PaintWin(HDC hdcDst, RECT* prcWin) {
@@ -147,25 +194,93 @@ void CPictureWidget::PaintWin(HDC hdcDst, RECT* prcWin) {
     shrunk.top += kMargin;
     shrunk.right -= kMargin;
     shrunk.bottom -= kMargin;
-    MzBlt(hdcDst, &shrunk, canvas, &shrunk, 1, 0, 0, 0, 0, true);
+    HDC from = m_fadeLength ? m_fadeFrom.GetDC() : nullptr;
+    if (!from) {
+        MzBlt(hdcDst, &shrunk, canvas, &shrunk, 1, 0, 0, 0, 0, true);
+        return;
+    }
+    // A frame of the fade: the old picture, and the new one laid over it at the share of
+    // the fade gone by now.
+    MzBlt(hdcDst, &shrunk, from, &shrunk, kMzBltCopy, 0, 0, 0, 0, true);
+    const int w = std::min<int>(shrunk.right - shrunk.left, m_canvas.GetImageWidth());
+    const int h = std::min<int>(shrunk.bottom - shrunk.top, m_canvas.GetImageHeight());
+    if (w <= 0 || h <= 0) return;
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, FadeAlpha(), 0};
+    AlphaBlend(hdcDst, shrunk.left, shrunk.top, w, h, canvas, 0, 0, w, h, blend);
 }
 
 int CPictureWidget::OnTimer(UINT_PTR nIDEvent) {
+    // A fade's frame: not held by the lock, since the change it shows has happened.
+    if (m_fadeId != 0 && nIDEvent == m_fadeId) {
+        FadeFrame();
+        return 0;
+    }
     if (IsShellLocked()) return 0;
     if (nIDEvent != GetID()) return 0;
-    ShowNextPicture();
-    Invalidate(nullptr);
-    Update();
+    ChangePicture();
     // Another widget's reload may have turned automatic changes off.
     if (g_widgetConfig.switchPeriod == 0) StopTimer();
     return 0;
 }
 
+void CPictureWidget::ChangePicture() {
+    // The picture a fade under way goes to is the one the next change starts from.
+    EndFade();
+    const DWORD length = static_cast<DWORD>(g_widgetConfig.fadeMs > 0 ? g_widgetConfig.fadeMs : 0);
+    const bool kept = length > 0 && KeepCanvasForFade();
+    if (ShowNextPicture() && kept && m_canvas.GetDC()) BeginFade(length);
+    Invalidate(nullptr);
+    Update();
+}
+
+bool CPictureWidget::KeepCanvasForFade() {
+    HDC canvas = m_canvas.GetDC();
+    if (!canvas || !GetParentWnd()) return false;  // nothing shown yet, or no host to time it
+    if (m_fadeId == 0 && (m_fadeId = SW_GetFreeID()) == 0) return false;
+    // The copy lives on a surface of the background's size, loaded once.
+    if (m_fadeFrom.GetImageWidth() <= 0 && !m_fadeFrom.LoadImageW(kBackgroundPath, true, true, true))
+        return false;
+    HDC from = m_fadeFrom.GetDC();
+    const RECT area = {0, 0, m_width, m_height};
+    return from && MzBlt(from, &area, canvas, &area, kMzBltCopy, 0, 0, 0, 0, true);
+}
+
+void CPictureWidget::BeginFade(DWORD length) {
+    HWND host = GetParentWnd();
+    if (!host || !SetTimer(host, m_fadeId, kFadeFrameMs, nullptr)) return;
+    m_fadeWnd = host;
+    m_fadeStart = GetTickCount();
+    m_fadeLength = length;
+}
+
+void CPictureWidget::FadeFrame() {
+    if (m_fadeLength && GetTickCount() - m_fadeStart >= m_fadeLength) EndFade();
+    Invalidate(nullptr);
+    Update();
+}
+
+void CPictureWidget::EndFade() {
+    if (m_fadeWnd) KillTimer(m_fadeWnd, m_fadeId);
+    m_fadeWnd = nullptr;
+    m_fadeLength = 0;
+}
+
+void CPictureWidget::ReleaseFade() {
+    EndFade();
+    if (m_fadeId) SW_ReleaseID(m_fadeId);
+    m_fadeId = 0;
+    m_fadeFrom.UnloadImage();
+}
+
+BYTE CPictureWidget::FadeAlpha() const {
+    const DWORD elapsed = GetTickCount() - m_fadeStart;
+    if (!m_fadeLength || elapsed >= m_fadeLength) return 255;
+    return static_cast<BYTE>(uint64_t{elapsed} * 255 / m_fadeLength);
+}
+
 int CPictureWidget::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
     if (xPos >= kCornerSize || yPos >= kCornerSize) {
-        ShowNextPicture();
-        Invalidate(nullptr);
-        Update();
+        ChangePicture();
         if (g_widgetConfig.switchPeriod > 0) {
             // The next automatic change comes a full period after this one.
             StopTimer();

@@ -13,6 +13,8 @@
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/types.h"
 #include "platform/widget_host/ui_widget.h"
+#include "widget/picture_fit.h"
+#include "widget/shuffle_order.h"
 
 class CPictureWidget : public UiWidget {
 public:
@@ -24,10 +26,11 @@ public:
     void PaintWin(HDC hdcDst, RECT* prcWin) override;
     // A double-tap in the top-left 100 x 100 pixels runs the settings program, waits for it
     // and restarts the widget with the settings it saved (the tile keeps its size; the host
-    // may follow GetGridSize); elsewhere it shows the next picture and restarts the period.
-    // Returns UiWin::OnLButtonDblClk's result.
+    // may follow GetGridSize); elsewhere it shows the next picture (ending a fade under way)
+    // and restarts the period. Returns UiWin::OnLButtonDblClk's result.
     int OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) override;
-    // Ticks of the widget's own timer change the picture unless the shell is locked. Always 0.
+    // Ticks of the widget's own timer change the picture unless the shell is locked; those
+    // of its fade's timer paint the fade's next frame. Always 0.
     int OnTimer(UINT_PTR nIDEvent) override;
     // Dials the phone number of the picture on show.
     void OnPressedHold() override;
@@ -39,13 +42,14 @@ public:
     // arms the timer and shows a picture from a random start position. 1 when started;
     // 0 (nothing changed) when the host has no free ID.
     int StartWidget() override;
-    // Stops the timer and gives the ID back (GetID is 0 afterwards); the canvas keeps the
-    // last picture.
+    // Stops the timers and gives the IDs back (GetID is 0 afterwards), ending a fade under
+    // way; the canvas keeps the last picture.
     void EndWidget() override;
 
-    // Advances to the next picture and composes it on the canvas, unless the switch gate
-    // holds the picture. Does not repaint.
-    void ShowNextPicture();
+    // Advances to the next picture (the list's next, or the shuffled round's) and composes
+    // it on the canvas, fitted or filling its area, unless the switch gate holds the
+    // picture. Does not repaint. True when the canvas was composed anew.
+    bool ShowNextPicture();
 
     // The switch gate's 32-bit state; -1 when the device is missing, cannot be opened or
     // does not answer.
@@ -67,6 +71,24 @@ private:
 
     void ArmTimer();
     void StopTimer();
+    // The change of a tick or a double-tap: a fade under way ends, the next picture shows,
+    // faded in when the settings ask for a fade, and the widget repaints.
+    void ChangePicture();
+    void AdvanceIndex(size_t count);
+    // Draws the photo where its placement puts it, cut at the placement's clip.
+    void DrawPhoto(HDC canvas, const PicturePlacement& place);
+
+    // The fade: the picture area as it was is kept in m_fadeFrom, the new one is composed
+    // on the canvas, and each paint lays the canvas over the old picture with GDI's
+    // AlphaBlend at the share of the fade's length gone by. Its frames come from a timer
+    // of its own ID (a second one from the host, so the period's timer runs on untouched),
+    // armed only while a fade runs.
+    bool KeepCanvasForFade();
+    void BeginFade(DWORD length);
+    void FadeFrame();
+    void EndFade();      // the new picture shows alone; the ID and m_fadeFrom stay
+    void ReleaseFade();  // EndFade, and the ID and m_fadeFrom given up
+    BYTE FadeAlpha() const;
 
     ImagingHelper m_canvas;
     ImagingHelper m_frame;
@@ -80,4 +102,19 @@ private:
     // The window the timer was armed on: hosts take the widget off their window before
     // EndWidget, when GetParentWnd no longer names it.
     HWND m_timerWnd = nullptr;
+
+    // Shuffling: the round under way; whether a picture has shown since the start (the
+    // first round need not avoid one) and whether the last change shuffled.
+    ShuffleOrder m_order;
+    bool m_shownSinceStart = false;
+    bool m_shuffling = false;
+
+    // A filled photo under a border is drawn on this copy of the area, then cut out.
+    ImagingHelper m_cut;
+
+    ImagingHelper m_fadeFrom;  // the picture area when the fade began (a copy of the canvas)
+    DWORD m_fadeId = 0;        // the fade timer's ID; 0 until the first fade
+    HWND m_fadeWnd = nullptr;  // where its timer runs
+    DWORD m_fadeStart = 0;     // tick count at its start
+    DWORD m_fadeLength = 0;    // ms; 0 while no fade runs
 };

@@ -126,4 +126,98 @@ TEST(PictureInset, ShrinksGrowsAndRefusesEmpty) {
     }
 }
 
+// Filling: the photo covers the area, centred, its proportions kept; the side narrower in
+// proportion fits exactly and the other runs past both edges.
+TEST(PictureFill, GeometryTable) {
+    const FitCase cases[] = {
+        {212, 256, 800, 600, {-64, 0, 276, 256}},     // wide: heights match, 341 wide (halves truncate)
+        {212, 256, 600, 800, {0, -13, 212, 269}},     // tall: widths match, 282 high
+        {212, 256, 100, 100, {-22, 0, 234, 256}},     // square into a tall area
+        {444, 138, 100, 100, {0, -153, 444, 291}},    // square into a wide area
+        {212, 256, 212, 256, {0, 0, 212, 256}},       // the area's proportions
+        {212, 256, 424, 512, {0, 0, 212, 256}},
+        {96, 118, 212, 256, {0, 0, 96, 118}},         // H*w 25016 > W*h 24576: 97 wide, halves truncate
+        // Thin pictures: the long side runs far past the area, the short one fills it.
+        {212, 256, 4000, 1, {-511894, 0, 512106, 256}},
+        {212, 256, 1, 4000, {0, -423872, 212, 424128}},
+        {444, 532, 1, 1000, {0, -221734, 444, 222266}},
+        {444, 532, 65535, 1, {-17432088, 0, 17432532, 532}},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.areaW << "x" << c.areaH << " <- " << c.photoW << "x"
+                                        << c.photoH);
+        RECT r = {-1, -1, -1, -1};
+        ASSERT_EQ(FillPictureRect(c.areaW, c.areaH, c.photoW, c.photoH, &r), 1);
+        ExpectRect(r, c.expected);
+        // It covers the area.
+        EXPECT_LE(r.left, 0);
+        EXPECT_LE(r.top, 0);
+        EXPECT_GE(r.right, c.areaW);
+        EXPECT_GE(r.bottom, c.areaH);
+    }
+    RECT r = {7, 7, 7, 7};
+    EXPECT_EQ(FillPictureRect(212, 256, 0, 10, &r), 0);
+    EXPECT_EQ(FillPictureRect(0, 256, 10, 10, &r), 0);
+    ExpectRect(r, {7, 7, 7, 7});
+    // Sides beyond any decodable picture are held at 2^30, within 32 bits.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    ASSERT_EQ(FillPictureRect(444, 532, kMax, 1, &r), 1);
+    ExpectRect(r, {(444 - (1 << 30)) / 2, 0, (444 + (1 << 30)) / 2, 532});
+}
+
+// Where frame and photo go, fitted and filled, without and with a border: the frame over
+// the fitted rectangle (fitted) or the whole area (filled); the photo inside the border,
+// filling that inner area and cut at it when filled.
+TEST(PicturePlacement, FrameAndPhotoTable) {
+    constexpr RECT kNone = {0, 0, 0, 0};
+    const struct {
+        const char* name;
+        int32_t photoW, photoH, border;
+        bool fill;
+        bool hasFrame;
+        RECT frame;
+        bool hasPhoto;
+        RECT photo, clip;
+    } cases[] = {
+        // 212 x 256, the 2 x 2 cells' picture area.
+        {"wide, fitted", 800, 600, 0, false, false, kNone, true, {0, 48, 212, 207}, {0, 48, 212, 207}},
+        {"wide, fitted, border", 800, 600, 5, false, true, {0, 48, 212, 207}, true,
+         {5, 53, 207, 202}, {5, 53, 207, 202}},
+        {"wide, filled", 800, 600, 0, true, false, kNone, true, {-64, 0, 276, 256}, {0, 0, 212, 256}},
+        // Inside a border of 10 the area is 192 x 236: 314 x 236 across it.
+        {"wide, filled, border", 800, 600, 10, true, true, {0, 0, 212, 256}, true,
+         {-51, 10, 263, 246}, {10, 10, 202, 246}},
+        {"tall, filled", 600, 800, 0, true, false, kNone, true, {0, -13, 212, 269}, {0, 0, 212, 256}},
+        {"tall, filled, border", 600, 800, 10, true, true, {0, 0, 212, 256}, true,
+         {10, 0, 202, 256}, {10, 10, 202, 246}},
+        {"square, filled", 100, 100, 0, true, false, kNone, true, {-22, 0, 234, 256}, {0, 0, 212, 256}},
+        {"square, filled, border", 100, 100, 4, true, true, {0, 0, 212, 256}, true,
+         {-18, 4, 230, 252}, {4, 4, 208, 252}},
+        {"thin, filled", 4000, 1, 0, true, false, kNone, true, {-511894, 0, 512106, 256},
+         {0, 0, 212, 256}},
+        {"thin, filled, border", 1, 4000, 6, true, true, {0, 0, 212, 256}, true,
+         {6, -399872, 206, 400128}, {6, 6, 206, 250}},
+        // A thin fit under a border has no room for the photo; a filled one has the area's.
+        {"thin, fitted, border", 4000, 1, 1, false, true, {0, 127, 212, 128}, false, kNone, kNone},
+        {"border wider than the area, filled", 800, 600, 106, true, true, {0, 0, 212, 256}, false,
+         kNone, kNone},
+        {"border wider than the fit, fitted", 800, 600, 80, false, true, {0, 48, 212, 207}, false,
+         kNone, kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PicturePlacement p;
+        ASSERT_EQ(PlacePicture(212, 256, c.photoW, c.photoH, c.border, c.fill, &p), 1);
+        EXPECT_EQ(p.hasFrame, c.hasFrame);
+        if (c.hasFrame) ExpectRect(p.frame, c.frame);
+        EXPECT_EQ(p.hasPhoto, c.hasPhoto);
+        if (!c.hasPhoto) continue;
+        ExpectRect(p.photo, c.photo);
+        ExpectRect(p.clip, c.clip);
+    }
+    PicturePlacement p;
+    EXPECT_EQ(PlacePicture(212, 256, 0, 10, 0, true, &p), 0);
+    EXPECT_EQ(PlacePicture(212, 256, 10, 10, 0, true, nullptr), 0);
+}
+
 }  // namespace

@@ -19,4 +19,7 @@ public:
     static bool HasCanvas(CPictureWidget& w) { return w.m_canvas.GetDC() != nullptr; }
     static bool HasFrame(CPictureWidget& w) { return w.m_frame.GetImageWidth() > 0; }
     static bool HasPhoto(CPictureWidget& w) { return w.m_photo.GetImageWidth() > 0; }
+    // The fade's timer ID (0 until the first fade) and whether a fade runs.
+    static DWORD FadeId(const CPictureWidget& w) { return w.m_fadeId; }
+    static bool Fading(const CPictureWidget& w) { return w.m_fadeLength != 0; }
 };

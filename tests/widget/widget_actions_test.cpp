@@ -203,15 +203,29 @@ TEST_P(DialTest, HoldSendsTheExactDialCommand) {
     }
 }
 
+// In the list's order and shuffled alike, the number of the picture that shows.
 TEST_P(DialTest, DialsTheNumberOfThePictureOnShow) {
-    Settings s;
-    s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen)};
-    s.phones = {u"111", u"222"};
-    CPictureWidget* w = Start(s);
-    for (int i = 0; i < 2; ++i) {
-        Hold(w);
-        EXPECT_EQ(Received(9), Probe::Index(*w) ? "ATD222;\r\n" : "ATD111;\r\n");
-        w->ShowNextPicture();
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kFrame};
+    for (int shuffle : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "shuffle " << shuffle);
+        Settings s;
+        s.shuffle = shuffle;
+        s.paths = {Picture("red", 40, 30, kRed), Picture("green", 40, 30, kGreen),
+                   Picture("blue", 40, 30, kBlue), Picture("gold", 40, 30, kFrame)};
+        s.phones = {u"111", u"222", u"333", u"444"};
+        CPictureWidget* w = Start(s);
+        for (int i = 0; i < 6; ++i) {
+            const uint32_t index = Probe::Index(*w);
+            ASSERT_LT(index, 4u);
+            EXPECT_TRUE(Shows(w, colours[index]));
+            Hold(w);
+            const char digit = static_cast<char>('1' + index);
+            EXPECT_EQ(Received(9), "ATD" + std::string(3, digit) + ";\r\n");
+            w->ShowNextPicture();
+        }
+        m_host.RemoveUiWin(w);
+        w->EndWidget();
+        m_widgets.clear();
     }
 }
 

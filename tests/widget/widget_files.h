@@ -20,6 +20,10 @@ struct Settings {
     int yGrid = 2;
     int inflate = 0;
     int period = 0;
+    // The options, written only when not 0 (a file without them is the usual one).
+    int fill = 0;
+    int fade = 0;
+    int shuffle = 0;
     std::vector<std::u16string> paths;
     std::vector<std::u16string> phones;  // may be shorter than paths: the rest left out
     bool writeTotal = true;
@@ -36,6 +40,9 @@ inline std::u16string SettingsText(const Settings& s) {
     t += u"yGrid=" + num(s.yGrid) + u"\r\n";
     t += u"inflate=" + num(s.inflate) + u"\r\n";
     t += u"period=" + num(s.period) + u"\r\n";
+    if (s.fill) t += u"fill=" + num(s.fill) + u"\r\n";
+    if (s.fade) t += u"fade=" + num(s.fade) + u"\r\n";
+    if (s.shuffle) t += u"shuffle=" + num(s.shuffle) + u"\r\n";
     t += u"[photo]\r\n";
     if (s.writeTotal) t += u"total=" + num(static_cast<long long>(s.paths.size())) + u"\r\n";
     for (size_t i = 0; i < s.paths.size(); ++i) {
