@@ -21,6 +21,11 @@ constexpr char16_t kResizeReminder[] = u"如果您改变了插件大小，请重
 constexpr char16_t kWidgetLibrary[] = u"\\widgets\\photo\\Lumenframe.dll";
 constexpr char16_t kWidgetExport[] = u"CreateWidgetInstance";
 
+constexpr char16_t kFillOn[] = u"已开启：图片铺满格子，裁去多出的部分";
+constexpr char16_t kFillOff[] = u"已关闭：完整显示图片";
+constexpr char16_t kShuffleOn[] = u"已开启：每轮每张显示一次，顺序随机";
+constexpr char16_t kShuffleOff[] = u"已关闭：按列表顺序显示";
+
 }  // namespace
 
 CMainWnd::CMainWnd() = default;
@@ -70,7 +75,17 @@ BOOL CMainWnd::OnInitDialog() {
                                              static_cast<int>(g_widgetConfig.picturePaths.size()),
                                              u" 张"));
     m_btnPhotoList.SetButtonType(263);
-    AddFormControl(&m_btnPhotoList, 40, GetWidth() - 80, 70, 0);
+    AddFormControl(&m_btnPhotoList, 40, GetWidth() - 80, 70, 80);
+
+    // The options, below the controls above, which keep their places.
+    m_fillOn = g_widgetConfig.fillTile != 0;
+    SetupToggle(m_btnFill, MAINWND_ID_FILL, u"填满格子");
+    ShowToggle(m_btnFill, m_fillOn, kFillOn, kFillOff);
+    SetupNumberEdit(m_editFade, MAINWND_ID_FADE, u"毫秒，0为直接切换", u"淡入淡出",
+                    g_widgetConfig.fadeMs);
+    m_shuffleOn = g_widgetConfig.shuffle != 0;
+    SetupToggle(m_btnShuffle, MAINWND_ID_SHUFFLE, u"随机顺序");
+    ShowToggle(m_btnShuffle, m_shuffleOn, kShuffleOn, kShuffleOff);
 
     m_toolbar.SetPos(0, GetHeight() - kToolbarHeight, GetWidth(), kToolbarHeight, 0);
     m_toolbar.SetButton(0, true, true, u"退出");
@@ -100,6 +115,21 @@ void CMainWnd::SetupNumberEdit(UiSingleLineEdit& edit, DWORD id, const char16_t*
     m_layoutY += 58;
 }
 
+void CMainWnd::SetupToggle(UiButtonEx& button, DWORD id, const char16_t* label) {
+    button.SetID(id);
+    button.SetShowImage1(false);
+    button.SetText(label);
+    button.SetButtonType(MZC_BUTTON_LIST_ARROW);
+    AddFormControl(&button, 40, GetWidth() - 80, 70, 80);
+}
+
+void CMainWnd::ShowToggle(UiButtonEx& button, bool on, const char16_t* onText,
+                          const char16_t* offText) {
+    button.SetText3(on ? onText : offText);
+    button.Invalidate();
+    button.Update();
+}
+
 void CMainWnd::OnControlCommand(WPARAM wParam, LPARAM lParam) {
     const WORD id = LOWORD(wParam);
     if (id == MAINWND_ID_TOOLBAR) {
@@ -123,6 +153,12 @@ void CMainWnd::OnControlCommand(WPARAM wParam, LPARAM lParam) {
         }
     } else if (id == MAINWND_ID_PHOTO_LIST) {
         OpenPhotoList();
+    } else if (id == MAINWND_ID_FILL) {
+        m_fillOn = !m_fillOn;
+        ShowToggle(m_btnFill, m_fillOn, kFillOn, kFillOff);
+    } else if (id == MAINWND_ID_SHUFFLE) {
+        m_shuffleOn = !m_shuffleOn;
+        ShowToggle(m_btnShuffle, m_shuffleOn, kShuffleOn, kShuffleOff);
     }
 }
 
@@ -156,6 +192,7 @@ int CMainWnd::TakeOverFields() {
         {&m_editBorder, &g_widgetConfig.borderWidth, 0, 100, false, u"边框大小（0~100）"},
         {&m_editPeriod, &g_widgetConfig.switchPeriod, 6, 0x7FFFFFFF, true,
          u"切换间隔只能是 0（不切换），或大于5"},
+        {&m_editFade, &g_widgetConfig.fadeMs, 0, 2000, false, u"淡入淡出（0~2000毫秒）"},
     };
     int errors = 0;
     for (const Field& f : fields) {
@@ -170,6 +207,8 @@ int CMainWnd::TakeOverFields() {
             ++errors;
         }
     }
+    g_widgetConfig.fillTile = m_fillOn ? 1 : 0;
+    g_widgetConfig.shuffle = m_shuffleOn ? 1 : 0;
     return errors;
 }
 

@@ -16,6 +16,11 @@ using configtest::ConfigTest;
 using configtest::ReadBytes;
 using configtest::Utf16File;
 
+const std::u16string kFillOn = u"已开启：图片铺满格子，裁去多出的部分";
+const std::u16string kFillOff = u"已关闭：完整显示图片";
+const std::u16string kShuffleOn = u"已开启：每轮每张显示一次，顺序随机";
+const std::u16string kShuffleOff = u"已关闭：按列表顺序显示";
+
 class MainWndTest : public ConfigTest {
 protected:
     void Open() {
@@ -71,8 +76,8 @@ bool HasText(const emu::DumpControl& c, const std::u16string& text) {
 
 TEST_F(MainWndTest, FormShowsLoadedValuesInItsLayout) {
     // Values the preview would refuse still show as loaded; cells arrive held to 1..4.
-    WriteSettings({u"[setting]", u"xGrid=9", u"yGrid=1", u"inflate=150", u"period=3",
-                   u"[photo]", u"total=3"});
+    WriteSettings({u"[setting]", u"xGrid=9", u"yGrid=1", u"inflate=150", u"period=3", u"fill=1",
+                   u"fade=750", u"[photo]", u"total=3"});
     Open();
     Screenshot("config_form");
 
@@ -88,6 +93,10 @@ TEST_F(MainWndTest, FormShowsLoadedValuesInItsLayout) {
         {MAINWND_ID_BORDER, Rect(40, 168, W() - 80, 48), {u"边框大小", u"150"}},
         {MAINWND_ID_PERIOD, Rect(40, 226, W() - 80, 48), {u"切换间隔", u"3"}},
         {MAINWND_ID_PHOTO_LIST, Rect(40, 284, W() - 80, 70), {u"图片列表--->", u"当前共有3 张"}},
+        // The options below them.
+        {MAINWND_ID_FILL, Rect(40, 364, W() - 80, 70), {u"填满格子", kFillOn}},
+        {MAINWND_ID_FADE, Rect(40, 444, W() - 80, 48), {u"淡入淡出", u"750"}},
+        {MAINWND_ID_SHUFFLE, Rect(40, 502, W() - 80, 70), {u"随机顺序", kShuffleOff}},
         {MAINWND_ID_TOOLBAR, Rect(0, H() - 65, W(), 65), {u"退出", u"关于", u"预览"}},
     };
     for (const Expect& e : expects) {
@@ -110,6 +119,9 @@ TEST_F(MainWndTest, FormShowsLoadedValuesInItsLayout) {
     EXPECT_EQ(std::u16string(border->GetTip().C_Str()), u"0为不显示");
     EXPECT_EQ(std::u16string(period->GetTip().C_Str()), u"0为不切换");
     EXPECT_EQ(std::u16string(across->GetTip().C_Str()), u"");
+    auto* fade = dynamic_cast<UiSingleLineEdit*>(FindControl(m_wnd, MAINWND_ID_FADE));
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(std::u16string(fade->GetTip().C_Str()), u"毫秒，0为直接切换");
     auto* list = dynamic_cast<UiButtonEx*>(FindControl(m_wnd, MAINWND_ID_PHOTO_LIST));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->GetButtonType(), 263);
@@ -142,6 +154,7 @@ int SettingOf(DWORD id) {
     case MAINWND_ID_CELLS_ACROSS: return g_widgetConfig.cellsAcross;
     case MAINWND_ID_CELLS_DOWN: return g_widgetConfig.cellsDown;
     case MAINWND_ID_BORDER: return g_widgetConfig.borderWidth;
+    case MAINWND_ID_FADE: return g_widgetConfig.fadeMs;
     default: return g_widgetConfig.switchPeriod;
     }
 }
@@ -151,6 +164,7 @@ std::u16string MessageOf(DWORD id) {
     case MAINWND_ID_CELLS_ACROSS: return u"宽度格数（1~4)";
     case MAINWND_ID_CELLS_DOWN: return u"高度格数（1~4)";
     case MAINWND_ID_BORDER: return u"边框大小（0~100）";
+    case MAINWND_ID_FADE: return u"淡入淡出（0~2000毫秒）";
     default: return u"切换间隔只能是 0（不切换），或大于5";
     }
 }
@@ -211,7 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{MAINWND_ID_CELLS_DOWN, u"＋５", u"+5", 2, false},
                       // Full-width forms placed in a field read as the value they show.
                       FieldCase{MAINWND_ID_PERIOD, u"－１", u"－１", 0, false, true},
-                      FieldCase{MAINWND_ID_PERIOD, u"１０", u"１０", 10, true, true}));
+                      FieldCase{MAINWND_ID_PERIOD, u"１０", u"１０", 10, true, true},
+                      // The fade's length in ms, 0 to 2000.
+                      FieldCase{MAINWND_ID_FADE, u"0", u"0", 0, true},
+                      FieldCase{MAINWND_ID_FADE, u"2000", u"2000", 2000, true},
+                      FieldCase{MAINWND_ID_FADE, u"2001", u"2001", 0, false},
+                      FieldCase{MAINWND_ID_FADE, u"-1", u"-1", 0, false, true},
+                      FieldCase{MAINWND_ID_FADE, u"１５００", u"1500", 1500, true},
+                      FieldCase{MAINWND_ID_FADE, u"ms", u"", 0, true}));
 
 TEST_F(MainWndTest, OneMessagePerRejectedFieldInFormOrderAndNothingSaved) {
     WriteSettings({u"[setting]", u"xGrid=3", u"yGrid=1", u"inflate=7", u"period=10"});
@@ -253,6 +274,72 @@ TEST_F(MainWndTest, PreviewStartWritesTheSettingsFile) {
               Utf16File({u"[setting]", u"period=15", u"inflate=10", u"yGrid=2", u"xGrid=2",
                          u"[photo]", u"phone0=", u"path0=\\widgets\\photo\\sample\\photo.png",
                          u"total=1"}));
+}
+
+// The option rows: a tap turns fill or shuffle on or off, the fade is typed like the other
+// numbers; the preview takes them over, saves them and shows them. Turned off again, the
+// keys now in the file are updated in place.
+TEST_F(MainWndTest, OptionRowsSetTheKeysAndThePreviewShowsThem) {
+    const bool real = InstallRealWidget();
+    configtest::WriteSolidPng(Host("widgets/photo/bg.png"), 444, 532, 0xFF202020);
+    // Wide: fitted into 2 x 2 cells it leaves bands above and below; filled, none.
+    configtest::WriteSolidPng(Host("Disk/photo/blue.png"), 400, 100, 0xFF3366CC);
+    WriteSettings({u"[setting]", u"xGrid=2", u"yGrid=2", u"inflate=0", u"period=0", u"[photo]",
+                   u"total=1", u"path0=\\Disk\\photo\\blue.png", u"phone0="});
+    Open();
+    auto shows = [&](DWORD id, const std::u16string& text) {
+        std::optional<emu::DumpControl> c = DumpOf(m_wnd, id);
+        return c.has_value() && HasText(*c, text);
+    };
+    EXPECT_TRUE(shows(MAINWND_ID_FILL, kFillOff));
+    EXPECT_TRUE(shows(MAINWND_ID_SHUFFLE, kShuffleOff));
+    ASSERT_TRUE(m_screen.TapText(u"填满格子"));
+    EXPECT_TRUE(shows(MAINWND_ID_FILL, kFillOn));
+    for (const std::u16string& state : {kShuffleOn, kShuffleOff, kShuffleOn}) {
+        m_screen.Advance(1000);  // not a double-tap
+        ASSERT_TRUE(m_screen.TapText(u"随机顺序"));
+        EXPECT_TRUE(shows(MAINWND_ID_SHUFFLE, state));
+    }
+    TypeIntoField(m_wnd, MAINWND_ID_FADE, u"600");
+    // Nothing is taken over before the preview.
+    EXPECT_EQ(g_widgetConfig.fillTile, 0);
+    EXPECT_EQ(g_widgetConfig.shuffle, 0);
+    EXPECT_EQ(g_widgetConfig.fadeMs, 0);
+
+    std::vector<std::u16string> boxes;
+    PressPreview(&boxes, real ? 0 : 1);
+    EXPECT_EQ(g_widgetConfig.fillTile, 1);
+    EXPECT_EQ(g_widgetConfig.shuffle, 1);
+    EXPECT_EQ(g_widgetConfig.fadeMs, 600);
+    EXPECT_EQ(ReadBytes(ConfigPath()),
+              Utf16File({u"[setting]", u"shuffle=1", u"fade=600", u"fill=1", u"xGrid=2", u"yGrid=2",
+                         u"inflate=0", u"period=0", u"[photo]", u"total=1",
+                         u"path0=\\Disk\\photo\\blue.png", u"phone0="}));
+    if (real) {
+        ASSERT_TRUE(m_wnd.IsPreviewing());
+        // Filled: the photo reaches the top and bottom of the picture area.
+        for (int y : {10, 138, 265})
+            EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + 116, m_area.top + y,
+                                            0xFF3366CC, "row " + std::to_string(y)));
+        PressPreview(&boxes, 0);
+    }
+
+    ASSERT_TRUE(m_screen.TapText(u"填满格子"));
+    m_screen.Advance(1000);
+    ASSERT_TRUE(m_screen.TapText(u"随机顺序"));
+    TypeIntoField(m_wnd, MAINWND_ID_FADE, u"0");
+    PressPreview(&boxes, real ? 0 : 1);
+    EXPECT_EQ(ReadBytes(ConfigPath()),
+              Utf16File({u"[setting]", u"shuffle=0", u"fade=0", u"fill=0", u"xGrid=2", u"yGrid=2",
+                         u"inflate=0", u"period=0", u"[photo]", u"total=1",
+                         u"path0=\\Disk\\photo\\blue.png", u"phone0="}));
+    if (real) {
+        // Fitted again: a band of background above the photo.
+        EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + 116, m_area.top + 20,
+                                        0xFF202020, "band above the fitted photo"));
+        PressPreview(&boxes, 0);
+    }
+    EXPECT_TRUE(boxes.empty() || !real);
 }
 
 TEST_F(MainWndTest, FailedStartBringsTheFormBack) {
