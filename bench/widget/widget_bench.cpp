@@ -1,7 +1,9 @@
 // A picture change of the widget (ShowNextPicture + PaintWin) on large photos, beside the
-// photo's own load and draw into the same place (the floor of a change), the peak memory
-// of rotating through ten 12-megapixel photos, and a soak of 10,000 changes whose resident
-// memory must stay flat. The widget's background and frame are the phone's own; the photo
+// photo's own load and draw into the same place (the floor of a change), the same change
+// with the photo filling the tile, a frame of the cross-fade beside a blend of the picture
+// area (its floor), the memory a filled thin or panoramic photo's draw takes beside the
+// tile's, the peak memory of rotating through ten 12-megapixel photos, and a soak of 10,000
+// changes whose resident memory must stay flat. The widget's background and frame are the phone's own; the photo
 // gets a new modification time before every change, so it is decoded every time while the
 // unchanged background and frame may be kept.
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +26,10 @@
 #include "emulator/device/device_root.h"
 #include "emulator/phone/asset_painter.h"
 #include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/toolkit/test_screen.h"
+#include "platform/os/gdi.h"
 #include "platform/toolkit/imaging_helper.h"
+#include "platform/toolkit/mz_wnd.h"
 #include "widget/picture_fit.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/temp_dir.h"
@@ -77,6 +83,10 @@ public:
         widgettest::WriteJpeg(m_root / "Disk/photo/a.jpg", 800, 600, 90, PhotoPixel);
         widgettest::WriteJpeg(m_root / "Disk/photo/b.jpg", 600, 800, 90,
                               [](int x, int y) { return PhotoPixel(y, x); });
+        widgettest::WritePng(m_root / "Disk/photo/thin.png", 1, 1000,
+                             [](int x, int y) { return 0xFF000000u | PhotoPixel(x, y * 4); });
+        widgettest::WriteJpeg(m_root / "Disk/photo/panorama.jpg", 12000, 2000, 90,
+                              [](int x, int y) { return PhotoPixel(x / 3, y); });
     }
     const fs::path& Path() const { return m_root; }
 
@@ -102,11 +112,14 @@ BenchRoot& Root() {
 
 // A started widget of cells x cells showing the given pictures.
 std::unique_ptr<CPictureWidget> StartedWidget(int cells, int border,
-                                              std::vector<std::u16string> paths) {
+                                              std::vector<std::u16string> paths, int fill = 0,
+                                              int fade = 0) {
     widgettest::Settings s;
     s.xGrid = cells;
     s.yGrid = cells;
     s.inflate = border;
+    s.fill = fill;
+    s.fade = fade;
     s.paths = std::move(paths);
     widgettest::WriteSettings(Root().Path(), s);
     auto widget = std::make_unique<CPictureWidget>();
@@ -126,8 +139,9 @@ void Renew(const char16_t* devicePath) {
     utimensat(AT_FDCWD, host->c_str(), times, 0);
 }
 
-void PictureChange(benchmark::State& state, int cells, const char16_t* path, int border = 4) {
-    auto widget = StartedWidget(cells, border, {path});
+void PictureChange(benchmark::State& state, int cells, const char16_t* path, int border = 4,
+                   int fill = 0) {
+    auto widget = StartedWidget(cells, border, {path}, fill);
     if (!widget) {
         state.SkipWithError("the widget did not start");
         return;
@@ -160,6 +174,11 @@ void BM_DefaultChange_Jpeg4000x3000_4x4(benchmark::State& state) {
     PictureChange(state, 4, u"\\Disk\\photo\\big.jpg", 8);
 }
 
+// The same change with the photo filling the tile inside the border.
+void BM_FillChange_Jpeg4000x3000_4x4(benchmark::State& state) {
+    PictureChange(state, 4, u"\\Disk\\photo\\big.jpg", 8, 1);
+}
+
 // Its floor: the photo alone, loaded and drawn into the place the change gives it.
 void BM_PhotoOnly_Jpeg4000x3000_4x4(benchmark::State& state) {
     const char16_t* path = u"\\Disk\\photo\\big.jpg";
@@ -178,6 +197,119 @@ void BM_PhotoOnly_Jpeg4000x3000_4x4(benchmark::State& state) {
         if (!photo.Draw(&canvas, &place, true, true)) state.SkipWithError("draw failed");
         benchmark::DoNotOptimize(canvas.Pixel(w / 2, h / 2));
     }
+}
+
+// A frame of the cross-fade: the widget hosted on a window, halfway through a fade of the
+// 4 x 4 tile between two 12-megapixel photos, paints its tile (the old picture, and the
+// new one blended over it).
+void BM_FadeFrame_4x4(benchmark::State& state) {
+    Root();
+    emu::test::TestScreen screen;
+    CMzWndEx host;
+    host.Create(0, 0, 480, 720);
+    host.Show(true, false);
+    auto widget = std::make_unique<CPictureWidget>();
+    {
+        widgettest::Settings s;
+        s.xGrid = s.yGrid = 4;
+        s.inflate = 8;
+        s.fade = 1000;
+        s.paths = {u"\\Disk\\photo\\big.jpg", u"\\Disk\\photo\\a.jpg"};
+        widgettest::WriteSettings(Root().Path(), s);
+    }
+    widget->SetPos(0, 0, 464, 552);
+    host.AddUiWin(widget.get());
+    if (!widget->StartWidget()) {
+        state.SkipWithError("the widget did not start");
+        return;
+    }
+    widget->OnLButtonDblClk(0, 200, 200);  // a change, faded
+    screen.Advance(500);
+    Surface target(464, 552);
+    RECT tile = {0, 0, 464, 552};
+    for (auto _ : state) {
+        widget->PaintWin(&target, &tile);
+        benchmark::DoNotOptimize(target.Pixel(232, 276));
+    }
+    host.RemoveUiWin(widget.get());
+    widget->EndWidget();
+}
+
+// Its floor: one constant-alpha blend of the 444 x 532 picture area.
+void BM_BlendArea_444x532(benchmark::State& state) {
+    Surface from(464, 552), to(464, 552);
+    from.Clear(0xFF336699);
+    to.Clear(0xFF996633);
+    const BLENDFUNCTION half = {AC_SRC_OVER, 0, 128, 0};
+    for (auto _ : state) {
+        AlphaBlend(&to, 10, 10, 444, 532, &from, 0, 0, 444, 532, half);
+        benchmark::DoNotOptimize(to.Pixel(232, 276));
+    }
+}
+
+long StatusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + n);
+    return 0;
+}
+
+// In a fresh process (this program again, with --draw-peak): one draw of a photo into the
+// 4 x 4 tile's picture area, filling it or fitted; prints the resident high-water mark's
+// growth in KiB over the draw (reset just before it), or -1.
+int DrawPeakChild(const char* root, const char* path, bool fill) {
+    emu::SetDeviceRoot(root);
+    Surface canvas(464, 552);
+    canvas.Clear(0xFF000000);
+    std::string p(path);
+    std::u16string device(p.begin(), p.end());
+    ImagingHelper photo;
+    if (!photo.LoadImageW(device.c_str(), true, true, true)) return 1;
+    RECT place;
+    if (fill)
+        FillPictureRect(444, 532, photo.GetImageWidth(), photo.GetImageHeight(), &place);
+    else
+        FitPictureRect(444, 532, photo.GetImageWidth(), photo.GetImageHeight(), &place);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKiB("VmRSS:");
+    if (!photo.Draw(&canvas, &place, true, true)) return 1;
+    std::printf("%ld\n", StatusKiB("VmHWM:") - before);
+    return 0;
+}
+
+// The memory one draw takes, measured in a child: a photo filling the tile beside the
+// same photo fitted. The tile (the widget's canvas) is 464 x 552 x 4 bytes, 1,001 KiB;
+// whole_scaled_KiB is what the filled picture would take scaled whole.
+void DrawPeak(benchmark::State& state, const char* path, int w, int h) {
+    Root();
+    long kib[2] = {-1, -1};
+    for (auto _ : state) {
+        for (int fill = 0; fill < 2; ++fill) {
+            const std::string self = fs::read_symlink("/proc/self/exe").string();
+            const std::string cmd = "'" + self + "' --draw-peak '" + Root().Path().string() +
+                                    "' '" + path + "' " + (fill ? "fill" : "fit");
+            FILE* child = popen(cmd.c_str(), "r");
+            if (!child || std::fscanf(child, "%ld", &kib[fill]) != 1) state.SkipWithError("child failed");
+            if (child) pclose(child);
+        }
+    }
+    RECT cover;
+    FillPictureRect(444, 532, w, h, &cover);
+    state.counters["fit_peak_KiB"] = static_cast<double>(kib[0]);
+    state.counters["fill_peak_KiB"] = static_cast<double>(kib[1]);
+    state.counters["whole_scaled_KiB"] =
+        static_cast<double>(int64_t{cover.right - cover.left} * (cover.bottom - cover.top) * 4 / 1024);
+}
+void BM_DrawPeak_Png1x1000_4x4(benchmark::State& state) {
+    DrawPeak(state, "\\Disk\\photo\\thin.png", 1, 1000);
+}
+void BM_DrawPeak_Jpeg4000x3000_4x4(benchmark::State& state) {
+    DrawPeak(state, "\\Disk\\photo\\big.jpg", 4000, 3000);
+}
+void BM_DrawPeak_Jpeg12000x2000_4x4(benchmark::State& state) {
+    DrawPeak(state, "\\Disk\\photo\\panorama.jpg", 12000, 2000);
 }
 
 // Ten different 12-megapixel photos in turn, as the home screen shows them.
@@ -241,8 +373,22 @@ BENCHMARK(BM_Jpeg4000x3000_2x2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg4000x3000_4x4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png1920x1080_4x4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefaultChange_Jpeg4000x3000_4x4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillChange_Jpeg4000x3000_4x4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoOnly_Jpeg4000x3000_4x4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FadeFrame_4x4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendArea_444x532)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPeak_Png1x1000_4x4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPeak_Jpeg4000x3000_4x4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPeak_Jpeg12000x2000_4x4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateTenBigPhotos)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Soak10000)->Unit(benchmark::kSecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--draw-peak") == 0)
+        return DrawPeakChild(argv[2], argv[3], std::strcmp(argv[4], "fill") == 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
