@@ -169,7 +169,8 @@ void CPictureWidget::DrawPhoto(HDC canvas, const PicturePlacement& place) {
     // Fitted, or filling the whole area: what runs past the area never shows (painting
     // takes the area only), and the toolkit scales only the part on the canvas.
     if (same(photo, clip) || same(clip, {0, 0, m_width, m_height})) {
-        m_photo.Draw(canvas, const_cast<RECT*>(&photo), true, true);
+        RECT at = photo;
+        m_photo.Draw(canvas, &at, true, true);
         return;
     }
     // Filling inside a border: drawn over a copy of the inner area (background and frame),

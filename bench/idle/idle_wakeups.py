@@ -7,7 +7,12 @@ counts the context switches (voluntary and involuntary, all threads) of every pr
 the phone over the measuring time. With --window the phone runs its SDL window on a
 virtual X server (Xvfb, from `scripts/setup-deps.sh --bench`); without it, headless.
 
+With --set KEY=VALUE (repeatable) the device root is prepared first and the settings file
+gets those keys in its [setting] section, e.g. --set fade=1000 to count an idle phone whose
+widget fades at every change.
+
 Usage: idle_wakeups.py --phone PATH [--seconds 60] [--window] [--states home,settings,browser]
+                       [--set KEY=VALUE ...]
 """
 import argparse
 import os
@@ -64,9 +69,31 @@ def tree(root):
     return out
 
 
-def measure(phone, state, seconds, settle, env):
+def prepare(phone, device, settings, env):
+    """Sets the device root up (a phone run that quits at once), then puts the keys into the
+    settings file's [setting] section."""
+    script = os.path.join(os.path.dirname(device), "setup.lfs")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write("quit\n")
+    subprocess.run([phone, "--device", device, "--headless", "--script", script], env=env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    path = os.path.join(device, "widgets", "photo", "config.ini")
+    with open(path, "rb") as f:
+        data = f.read()
+    lines = data[2:].decode("utf-16-le").split("\r\n")
+    keys = [s.split("=", 1)[0].lower() for s in settings]
+    lines = [l for l in lines if l.split("=", 1)[0].strip().lower() not in keys]
+    at = next(i for i, l in enumerate(lines) if l.strip().lower() == "[setting]") + 1
+    lines[at:at] = settings
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le"))
+
+
+def measure(phone, state, seconds, settle, env, settings=()):
     work = tempfile.mkdtemp(prefix="lumenframe-idle-")
     try:
+        if settings:
+            prepare(phone, os.path.join(work, "device"), settings, env)
         script = os.path.join(work, "idle.lfs")
         with open(script, "w", encoding="utf-8") as f:
             f.write(STATES[state] + "wait 86400000\n")
@@ -104,6 +131,8 @@ def main():
     ap.add_argument("--settle", type=float, default=8, help="seconds before counting starts")
     ap.add_argument("--window", action="store_true", help="run the window on Xvfb")
     ap.add_argument("--states", default="home,settings,browser")
+    ap.add_argument("--set", action="append", default=[], metavar="KEY=VALUE",
+                    help="a key of the settings file's [setting] section")
     args = ap.parse_args()
     env = dict(os.environ)
     env.pop("DISPLAY", None)
@@ -119,10 +148,11 @@ def main():
         time.sleep(1.5)
         env["DISPLAY"] = display
     try:
-        print("%-10s %-18s %8s  (%s, %g s)" % ("state", "process", "wakeups/s",
-                                               "window" if args.window else "headless", args.seconds))
+        print("%-10s %-18s %8s  (%s, %g s%s)" % ("state", "process", "wakeups/s",
+                                                 "window" if args.window else "headless", args.seconds,
+                                                 "".join(", " + kv for kv in args.set)))
         for state in args.states.split(","):
-            for name, pid, rate in measure(args.phone, state, args.seconds, args.settle, env):
+            for name, pid, rate in measure(args.phone, state, args.seconds, args.settle, env, args.set):
                 print("%-10s %-18s %8.2f" % (state, name, rate))
             sys.stdout.flush()
     finally:

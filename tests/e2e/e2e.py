@@ -21,7 +21,8 @@ WORK_TOP = 30
 # The settings program's form fields, by the labels they show. Places on the settings
 # program's screens are never written here: the scripts name what they tap (a label, a
 # text, a control's class) and the phone finds it on the screen as it is then.
-FIELD_LABEL = {"across": "宽度格数", "down": "高度格数", "border": "边框大小", "period": "切换间隔"}
+FIELD_LABEL = {"across": "宽度格数", "down": "高度格数", "border": "边框大小", "period": "切换间隔",
+               "fade": "淡入淡出"}
 # A double-tap in the widget's corner (the front-most widget a tap there reaches) starts
 # the settings program.
 CORNER = "dbltap 40 40 in CPictureWidget\n"
@@ -155,9 +156,10 @@ def widget_rect(dump, window_class="CHomeWnd"):
     return ws[0]["rect"]
 
 
-def known_settings(pictures, across=2, down=2, border=0, period=0):
+def known_settings(pictures, across=2, down=2, border=0, period=0, options=()):
+    """options: further lines of [setting], such as "fill=1"."""
     lines = ["[setting]", "xGrid=%d" % across, "yGrid=%d" % down, "inflate=%d" % border,
-             "period=%d" % period, "[photo]", "total=%d" % len(pictures)]
+             "period=%d" % period, *options, "[photo]", "total=%d" % len(pictures)]
     for i, (path, phone) in enumerate(pictures):
         lines += ["path%d=%s" % (i, path), "phone%d=%s" % (i, phone)]
     return lines
@@ -464,6 +466,135 @@ def scenario_cells_change(p):
           "the home screen's grown tile shows nothing new at %s" % (grown,))
 
 
+def write_png(path, width, height, rgb):
+    """A solid-colour 8-bit RGB PNG."""
+    import struct
+    import zlib
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    row = b"\x00" + bytes(rgb) * width
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def pixels(path, rect):
+    """The (r, g, b) pixels of a rectangle of a screenshot."""
+    x0, y0, x1, y1 = rect
+    raw = png_region(path, rect)
+    bpp = len(raw) // ((x1 - x0) * (y1 - y0))
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), bpp)]
+
+
+def near(a, b, tolerance=6):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+# The home screen's widget's picture area (2 x 2 cells) on the screen.
+AREA = (WIDGET_X + 10, WIDGET_Y + 10, WIDGET_X + 222, WIDGET_Y + 266)
+AREA_CENTRE = (WIDGET_X + 116, WIDGET_Y + 138, WIDGET_X + 117, WIDGET_Y + 139)
+
+
+def scenario_fill(p):
+    """fill=1: a wide and a tall picture each cover the picture area, no background left;
+    fitted (fill=0) the same pictures leave bands of it."""
+    p.setup()
+    wide, tall = (220, 30, 200), (30, 200, 220)
+    write_png(p.path("Disk", "photo", "wide.png"), 600, 150, wide)
+    write_png(p.path("Disk", "photo", "tall.png"), 150, 600, tall)
+    pics = [(r"\Disk\photo\wide.png", ""), (r"\Disk\photo\tall.png", "")]
+    for fill in (1, 0):
+        p.write_settings(ini_bytes(known_settings(pics, options=["fill=%d" % fill])))
+        p.run("shot fill%d_a.png\n" % fill + at_widget_centre("dbltap", 2, 2) +
+              "shot fill%d_b.png\nquit\n" % fill)
+    seen = set()
+    for shot in ("fill1_a.png", "fill1_b.png"):
+        area = pixels(os.path.join(p.dir, shot), AREA)
+        colour = wide if near(area[len(area) // 2], wide) else tall
+        seen.add(colour)
+        off = [px for px in area if not near(px, colour)]
+        check(not off, "%s: %d pixels of the picture area are not the photo's %s (first %s)" %
+              (shot, len(off), colour, off[:1]))
+    check(seen == {wide, tall}, "the filled shots did not show both pictures: %s" % seen)
+    for shot in ("fill0_a.png", "fill0_b.png"):
+        area = pixels(os.path.join(p.dir, shot), AREA)
+        check(any(not near(px, wide) and not near(px, tall) for px in area),
+              "%s: fitted, the picture area shows no background" % shot)
+
+
+def scenario_fade(p):
+    """fade=1000: halfway through a change the tile shows a blend of the two pictures, and
+    the new picture once it is over."""
+    p.setup()
+    red, blue = (220, 40, 30), (30, 40, 220)
+    write_png(p.path("Disk", "photo", "red.png"), 300, 300, red)
+    write_png(p.path("Disk", "photo", "blue.png"), 300, 300, blue)
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\red.png", ""), (r"\Disk\photo\blue.png", "")],
+                                              options=["fade=1000"])))
+    p.run("shot before.png\n" + at_widget_centre("dbltap", 2, 2) +
+          "wait 500\nshot half.png\nwait 1500\nshot after.png\nquit\n")
+    before, half, after = (pixels(os.path.join(p.dir, n), AREA_CENTRE)[0]
+                           for n in ("before.png", "half.png", "after.png"))
+    check((near(before, red) and near(after, blue)) or (near(before, blue) and near(after, red)),
+          "before %s and after %s are not the two pictures" % (before, after))
+    # Red and blue each move from one picture's value to the other's, by the same share.
+    shares = [(h - b) / (a - b) for b, h, a in zip(before, half, after) if abs(a - b) > 100]
+    check(len(shares) == 2 and all(0.1 <= f <= 0.9 for f in shares) and abs(shares[0] - shares[1]) < 0.1,
+          "halfway the tile shows %s, not a blend of %s and %s (shares %s)" % (half, before, after, shares))
+
+
+def scenario_shuffle(p):
+    """shuffle=1 over five pictures: every five changes show five different ones."""
+    p.setup()
+    colours = [(220, 30, 30), (30, 200, 40), (30, 40, 220), (230, 230, 230), (140, 70, 10)]
+    pics = []
+    for i, c in enumerate(colours):
+        write_png(p.path("Disk", "photo", "c%d.png" % i), 200, 200, c)
+        pics.append((r"\Disk\photo\c%d.png" % i, ""))
+    p.write_settings(ini_bytes(known_settings(pics, options=["shuffle=1"])))
+    script = "shot s0.png\n"
+    for i in range(1, 15):
+        script += at_widget_centre("dbltap", 2, 2) + "shot s%d.png\n" % i
+    p.run(script + "quit\n")
+    shown = []
+    for i in range(15):
+        px = pixels(os.path.join(p.dir, "s%d.png" % i), AREA_CENTRE)[0]
+        match = [k for k, c in enumerate(colours) if near(px, c)]
+        check(len(match) == 1, "shot %d shows %s, none of the pictures" % (i, px))
+        shown.append(match[0])
+    for r in range(0, 15, 5):
+        check(len(set(shown[r:r + 5])) == 5, "changes %d to %d show %s, not five different pictures" %
+              (r, r + 4, shown[r:r + 5]))
+    check(all(a != b for a, b in zip(shown, shown[1:])), "a picture twice in a row: %s" % shown)
+
+
+def scenario_options_form(p):
+    """The settings program's rows set fill, fade and shuffle; the preview shows the fill."""
+    p.setup()
+    wide = (220, 30, 200)
+    write_png(p.path("Disk", "photo", "wide.png"), 600, 150, wide)
+    p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\wide.png", "")])))
+    script = CORNER + "waitfor 照片插件配置 20000\n"
+    # The field last: its keypad may cover the rows below it.
+    script += "taptext 填满格子\ntaptext 随机顺序\n" + clear_and_type("fade", "800")
+    script += "dump form.json\ntaptext 预览\nwaitfor 返回 20000\nshot preview.png\n"
+    script += "taptext 返回\nwaitfor 预览 5000\ntaptext 退出\nquit\n"
+    p.run(script)
+    texts = all_texts(p.dump("form.json"))
+    for t in ("已开启：图片铺满格子，裁去多出的部分", "已开启：每轮每张显示一次，顺序随机"):
+        check(t in texts, "the form lacks %r: %s" % (t, texts))
+    lines = ini_lines(p.read_settings())
+    for want in ("fill=1", "fade=800", "shuffle=1"):
+        check(want in lines, "settings lack %r: %s" % (want, lines))
+    # The preview's tile at the work area's corner: filled, no band above or below.
+    area = pixels(os.path.join(p.dir, "preview.png"), (10, WORK_TOP + 10, 222, WORK_TOP + 266))
+    off = [px for px in area if not near(px, wide)]
+    check(not off, "the preview's picture area shows %d pixels besides the photo" % len(off))
+
+
 def _foreign_file_cycle(p, data, expect_kept):
     p.write_settings(data)
     backup = p.path("widgets", "photo", "config.ini.bak")
@@ -561,6 +692,10 @@ SCENARIOS = {
     "second_preview": scenario_second_preview,
     "cells_change": scenario_cells_change,
     "no_waits": scenario_no_waits,
+    "fill": scenario_fill,
+    "fade": scenario_fade,
+    "shuffle": scenario_shuffle,
+    "options_form": scenario_options_form,
 }
 
 
