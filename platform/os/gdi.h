@@ -3,6 +3,10 @@
 
 #include "platform/types.h"
 
+#ifdef _WIN32
+// The SDK's AlphaBlend, BLENDFUNCTION and AC_SRC_* (wingdi.h).
+#else
+
 // The one blend operation: the source is laid over the destination.
 constexpr BYTE AC_SRC_OVER = 0x00;
 // AlphaFormat: the source's pixels carry their own (premultiplied) alpha.
@@ -25,3 +29,5 @@ struct BLENDFUNCTION {
 // surface.
 BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
                 int ySrc, int wSrc, int hSrc, BLENDFUNCTION blendFunction);
+
+#endif  // _WIN32
