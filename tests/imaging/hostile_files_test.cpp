@@ -322,8 +322,10 @@ TEST_F(ImagingTest, LargeHeicShowsWithinTheBudget) {
         });
         ASSERT_GE(libheif, 0) << "libheif could not decode it";
         ASSERT_GE(ours, 0) << "not loaded, drawn or shown as it is";
-        // A full-size copy would add 46 or 77 MiB; the picture drawn is under 1 MiB.
-        EXPECT_LT(ours, libheif + 4 * 1024);
+        // A full-size copy would add 46 or 77 MiB; the picture drawn is under 1 MiB. The
+        // rest is noise of libheif's decoding threads and their heaps (seen past 4 MiB
+        // under qemu on a loaded machine), well below either copy.
+        EXPECT_LT(ours, libheif + 16 * 1024);
     }
 }
 
