@@ -48,10 +48,15 @@ std::string PictureListJson(int64_t rows) {
     return json;
 }
 
+// As waitfor looks at a window each time: its places read from the tree, each matched.
 void BM_SearchControlTexts(benchmark::State& state) {
     auto tree = emu::ControlTree::Parse(PictureListJson(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(emu::ControlTexts::ShowsTextContaining(*tree, "nowhere"));
+    for (auto _ : state) {
+        emu::ControlTexts controls(*tree);
+        bool found = false;
+        for (const auto& spot : controls.Spots()) found |= controls.Shows(spot, "nowhere");
+        benchmark::DoNotOptimize(found);
+    }
 }
 BENCHMARK(BM_SearchControlTexts)->Arg(10)->Arg(200)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -1,8 +1,8 @@
 // lumenframe-phone: the emulated phone. Prepares the device root, starts the screen
 // server and the home screen, and ends them all when it ends.
 //
-//   lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N] [--modem DEVICE]
-//                    [--app PROGRAM] [--no-home] [--help]
+//   lumenframe-phone [--device DIR] [--headless] [--script FILE] [--seconds N] [--seed N]
+//                    [--modem DEVICE] [--app PROGRAM] [--no-home] [--help]
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
 #include "emulator/phone/device_setup.h"
 #include "emulator/screen/phone.h"
@@ -34,6 +35,8 @@ void Usage(FILE* to) {
                  "  --script FILE   run an automation script, then end the phone with the script's status\n"
                  "  --seconds N     run N seconds, save a screenshot in <device>/.emulator/shots/,\n"
                  "                  print its path, exit 0\n"
+                 "  --seed N        seed the phone's random generator with N in every program, so that\n"
+                 "                  a run repeats (the first picture shown, say)\n"
                  "  --modem DEVICE  use a real serial device as the modem port COM9:\n"
                  "  --app PROGRAM   start PROGRAM instead of the home screen (tests)\n"
                  "  --no-home       start no app (the phone is driven from outside, over the socket)\n"
@@ -125,6 +128,17 @@ int main(int argc, char** argv) {
                 return 2;
             }
             seconds = int(n);
+        } else if (a == "--seed") {
+            std::string v = value();
+            char* end = nullptr;
+            errno = 0;
+            unsigned long n = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || v[0] == '-' || !end || *end || errno == ERANGE || n > UINT_MAX) {
+                std::fprintf(stderr, "lumenframe-phone: --seed needs a number from 0 to %u\n", UINT_MAX);
+                return 2;
+            }
+            // Every program of the device inherits it (LUMENFRAME_RANDOM_SEED).
+            emu::SetFixedRandomSeed(static_cast<unsigned int>(n));
         } else if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;

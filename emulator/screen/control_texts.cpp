@@ -1,5 +1,6 @@
 #include "emulator/screen/control_texts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "emulator/screen/json_reader.h"
@@ -44,15 +45,21 @@ private:
         bool ok = m_r.Object([&](const std::string& key) {
             if (key == "type") return StringOrNone(d, &c.type);
             if (key == "rect") return Rect(d, &c.rect);
+            if (key == "shown") return Rect(d, &c.shown);
             if (key == "texts") return Texts(d, &c.texts);
-            if (key == "parts") return Parts(d, &c.parts);
-            if (key == "items") return Parts(d, &c.items);
-            if (key == "visible") {
-                hidden = false;
-                if (m_r.Peek() != 't' && m_r.Peek() != 'f' && m_r.Peek() != 'n') return m_r.SkipValue(d);
-                int word = 0;
-                if (TooDeep(d) || !m_r.Literal(&word)) return false;
-                hidden = word == 0;
+            if (key == "parts" || key == "items") {
+                if (m_r.Peek() == '[') c.hasParts = true;
+                return Parts(d, key == "parts" ? &c.parts : &c.items);
+            }
+            if (key == "visible" || key == "focused") {
+                int word = -1;
+                if (m_r.Peek() != 't' && m_r.Peek() != 'f' && m_r.Peek() != 'n') {
+                    if (!m_r.SkipValue(d)) return false;
+                } else if (TooDeep(d) || !m_r.Literal(&word)) {
+                    return false;
+                }
+                if (key == "visible") hidden = word == 0;
+                else c.focused = word == 1;
                 return true;
             }
             if (key == "controls") {
@@ -147,6 +154,7 @@ private:
                 bool partOk = m_r.Object([&](const std::string& key) {
                     if (key == "text") return StringOrNone(d, &p.text);
                     if (key == "rect") return Rect(d, &p.rect);
+                    if (key == "texts") return Texts(d, &p.texts);
                     return m_r.SkipValue(d);
                 });
                 if (!partOk) return false;
@@ -181,125 +189,152 @@ size_t ControlTree::Bytes() const {
            m_rects.capacity() * sizeof(Rect) + m_controls.capacity() * sizeof(Control);
 }
 
+namespace {
+
 using Place = ControlTexts::Place;
 
-// The searches walk the tree's own arrays; front-most first is its controls backwards.
-struct ControlTreeWalk {
-    const ControlTree& t;
-    using Control = ControlTree::Control;
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-    bool TakeRect(uint32_t rect, const ControlTexts::Filter& accept, Place* out) const {
-        if (rect == ControlTree::kNone) return false;
-        const ControlTree::Rect& r = t.m_rects[rect];
-        Place p{r.x, r.y, r.w, r.h};
-        if (accept && !accept(p)) return false;
-        *out = p;
-        return true;
-    }
-    bool ToPlace(uint32_t rect, Place* out) const { return TakeRect(rect, {}, out); }
-    bool ShowsText(const Control& c, std::string_view text) const {
-        for (uint32_t i = c.texts.begin; i < c.texts.end; ++i)
-            if (t.TextIs(t.m_texts[i], text)) return true;
-        return false;
-    }
-    bool IsEdit(const Control& c) const {
-        return c.type != ControlTree::kNone && t.Text(c.type).find("Edit") != std::string_view::npos;
-    }
-    // Calls f(text) for every text the tree shows, in order, until f returns true.
-    template <class F> bool AnyText(F&& f) const {
-        for (const Control& c : t.m_controls) {
-            for (uint32_t i = c.texts.begin; i < c.texts.end; ++i)
-                if (t.m_texts[i] != ControlTree::kNone && f(t.Text(t.m_texts[i]))) return true;
-            for (const ControlTree::Range& r : {c.parts, c.items})
-                for (uint32_t i = r.begin; i < r.end; ++i)
-                    if (t.m_parts[i].text != ControlTree::kNone && f(t.Text(t.m_parts[i].text))) return true;
-        }
-        return false;
-    }
-};
-
-void ControlTexts::Collect(const ControlTree& controls, std::vector<std::string>* out) {
-    ControlTreeWalk{controls}.AnyText([out](std::string_view s) {
-        out->emplace_back(s);
-        return false;
-    });
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
 }
 
-bool ControlTexts::ShowsTextContaining(const ControlTree& controls, std::string_view part) {
-    return ControlTreeWalk{controls}.AnyText(
-        [part](std::string_view s) { return s.find(part) != std::string_view::npos; });
+}  // namespace
+
+Place Place::Intersect(const Place& o) const {
+    double l = std::max(x, o.x), t = std::max(y, o.y);
+    double r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
+    if (r <= l || b <= t) return {};
+    return {l, t, r - l, b - t};
 }
 
-bool ControlTexts::FindTarget(const ControlTree& controls, std::string_view text, int* x, int* y,
-                              const std::function<bool(int, int)>& reachable) {
-    Filter accept;
-    if (reachable) accept = [&](const Place& p) { return reachable(p.CentreX(), p.CentreY()); };
-    Place p;
-    if (!FindPlace(controls, text, {}, accept, &p)) return false;
-    *x = p.CentreX();
-    *y = p.CentreY();
-    return true;
+bool ControlTexts::Matches(std::string_view shown, std::string_view wanted) {
+    shown = Trim(shown);
+    if (shown == wanted) return true;
+    // A file browser row's selection mark does not stand in the way of its name.
+    for (std::string_view mark : {"\u25CB ", "\u25CF "})
+        if (shown.size() > mark.size() && shown.substr(0, mark.size()) == mark &&
+            Trim(shown.substr(mark.size())) == wanted)
+            return true;
+    return false;
 }
 
-bool ControlTexts::FindPlace(const ControlTree& controls, std::string_view text, std::string_view type,
-                             const Filter& accept, Place* out) {
-    const ControlTreeWalk w{controls};
-    const ControlTree& t = controls;
-    for (auto it = t.m_controls.rbegin(); it != t.m_controls.rend(); ++it) {
-        const ControlTree::Control& c = *it;
-        if (!type.empty() && !t.TextIs(c.type, type)) continue;
+std::string_view ControlTexts::TextOf(uint32_t id) const {
+    return id == ControlTree::kNone ? std::string_view() : m_tree.Text(id);
+}
+
+ControlTexts::ControlTexts(const ControlTree& tree, std::optional<Place> clip) : m_tree(tree) {
+    auto place = [&](uint32_t rect) -> std::optional<Place> {
+        if (rect == ControlTree::kNone) return std::nullopt;
+        const ControlTree::Rect& r = tree.m_rects[rect];
+        return Place{r.x, r.y, r.w, r.h};
+    };
+    for (uint32_t i = 0; i < tree.m_controls.size(); ++i) {
+        const ControlTree::Control& c = tree.m_controls[i];
+        std::optional<Place> rect = place(c.rect);
+        if (!rect) continue;
+        Control control;
+        control.type = TextOf(c.type);
+        control.rect = *rect;
+        control.shown = c.shown == ControlTree::kNone ? *rect : rect->Intersect(*place(c.shown));
+        if (clip) control.shown = control.shown.Intersect(*clip);
+        control.tree = i;
+        control.hasParts = c.hasParts;
+        control.focused = c.focused;
+        // Out of sight: nothing of it shows, and it covers nothing.
+        if (control.shown.Empty()) continue;
+        const size_t index = m_controls.size();
         for (const ControlTree::Range& r : {c.parts, c.items})
-            for (uint32_t i = r.begin; i < r.end; ++i)
-                if (t.TextIs(t.m_parts[i].text, text) && w.TakeRect(t.m_parts[i].rect, accept, out))
-                    return true;
-        // Texts beyond the parts' own (a list row's second text) belong to the part of
-        // their group when the texts come in equal groups per part.
-        const size_t nParts = c.parts.Size(), nTexts = c.texts.Size();
-        for (size_t i = 0; i < nTexts; ++i) {
-            if (!t.TextIs(t.m_texts[c.texts.begin + i], text)) continue;
-            if (nParts > 0 && nTexts % nParts == 0 &&
-                w.TakeRect(t.m_parts[c.parts.begin + i / (nTexts / nParts)].rect, accept, out))
-                return true;
-            if (w.TakeRect(c.rect, accept, out)) return true;
-        }
+            for (uint32_t k = r.begin; k < r.end; ++k) {
+                const ControlTree::Part& p = tree.m_parts[k];
+                std::optional<Place> pr = place(p.rect);
+                if (!pr || (p.text == ControlTree::kNone && p.texts.Size() == 0)) continue;
+                const Place shown = pr->Intersect(control.shown);
+                if (!shown.Empty()) m_spots.push_back({index, k, *pr, shown});
+            }
+        // A control with parts shows its texts through them; another shows them itself.
+        if (!control.hasParts && c.texts.Size() > 0) m_spots.push_back({index, kNoPart, control.rect, control.shown});
+        m_controls.push_back(control);
     }
+}
+
+std::vector<std::string_view> ControlTexts::Texts(const Spot& spot) const {
+    std::vector<std::string_view> out;
+    const ControlTree::Range r = spot.part != kNoPart ? m_tree.m_parts[spot.part].texts
+                                                      : m_tree.m_controls[m_controls[spot.control].tree].texts;
+    for (uint32_t i = r.begin; i < r.end; ++i) out.push_back(TextOf(m_tree.m_texts[i]));
+    if (spot.part != kNoPart && r.Size() == 0) out.push_back(TextOf(m_tree.m_parts[spot.part].text));
+    return out;
+}
+
+bool ControlTexts::Shows(const Spot& spot, std::string_view wanted) const {
+    if (spot.part != kNoPart) {
+        const ControlTree::Part& p = m_tree.m_parts[spot.part];
+        if (p.texts.Size() == 0) return p.text != ControlTree::kNone && Matches(m_tree.Text(p.text), wanted);
+        for (uint32_t i = p.texts.begin; i < p.texts.end; ++i)
+            if (m_tree.m_texts[i] != ControlTree::kNone && Matches(m_tree.Text(m_tree.m_texts[i]), wanted)) return true;
+        return false;
+    }
+    return Holds(m_controls[spot.control], wanted);
+}
+
+size_t ControlTexts::TextCount(const Control& c) const { return m_tree.m_controls[c.tree].texts.Size(); }
+
+std::string_view ControlTexts::Text(const Control& c, size_t i) const {
+    return TextOf(m_tree.m_texts[m_tree.m_controls[c.tree].texts.begin + i]);
+}
+
+bool ControlTexts::Holds(const Control& c, std::string_view wanted) const {
+    const ControlTree::Range r = m_tree.m_controls[c.tree].texts;
+    for (uint32_t i = r.begin; i < r.end; ++i)
+        if (m_tree.m_texts[i] != ControlTree::kNone && Matches(m_tree.Text(m_tree.m_texts[i]), wanted)) return true;
     return false;
 }
 
-bool ControlTexts::FindControl(const ControlTree& controls, std::string_view type, const Filter& accept,
-                               Place* out) {
-    const ControlTreeWalk w{controls};
-    for (auto it = controls.m_controls.rbegin(); it != controls.m_controls.rend(); ++it)
-        if (controls.TextIs(it->type, type) && w.TakeRect(it->rect, accept, out)) return true;
+bool ControlTexts::Covered(size_t control, double x, double y) const {
+    for (size_t i = control + 1; i < m_controls.size(); ++i)
+        if (m_controls[i].shown.Contains(x, y)) return true;
     return false;
 }
 
-std::vector<ControlTexts::Place> ControlTexts::FindFields(const ControlTree& controls, std::string_view label) {
-    const ControlTreeWalk w{controls};
-    const ControlTree& t = controls;
-    std::vector<Place> fields;
-    for (const ControlTree::Control& c : t.m_controls) {
-        Place p;
-        if (w.IsEdit(c) && w.ShowsText(c, label) && w.ToPlace(c.rect, &p)) fields.push_back(p);
+std::optional<ControlTexts::Point> ControlTexts::TouchPoint(size_t control, const Place& where,
+                                                            const Reach& reach) const {
+    if (where.Empty()) return std::nullopt;
+    // The grid's points, nearest to the centre first (the centre is the grid's middle).
+    struct Candidate {
+        int dist, x, y;
+    };
+    std::vector<Candidate> grid;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            grid.push_back({(i - 2) * (i - 2) + (j - 2) * (j - 2), int(where.x + where.w * (2 * i + 1) / 10),
+                            int(where.y + where.h * (2 * j + 1) / 10)});
+    std::stable_sort(grid.begin(), grid.end(), [](const Candidate& a, const Candidate& b) { return a.dist < b.dist; });
+    for (const Candidate& c : grid) {
+        if (!where.Contains(c.x, c.y) || Covered(control, c.x, c.y)) continue;
+        if (reach && !reach(c.x, c.y)) continue;
+        return Point{c.x, c.y};
     }
+    return std::nullopt;
+}
+
+std::vector<size_t> ControlTexts::FindFields(std::string_view label) const {
+    std::vector<size_t> fields;
+    for (size_t i = 0; i < m_controls.size(); ++i)
+        if (IsEdit(m_controls[i]) && Holds(m_controls[i], label)) fields.push_back(i);
     if (!fields.empty()) return fields;
-    // The label is a control of its own: the fields level with it.
+    // The label is a control or part of its own: the fields level with it.
     std::vector<double> rows;
-    for (const ControlTree::Control& c : t.m_controls) {
-        if (w.IsEdit(c)) continue;
-        Place p;
-        for (const ControlTree::Range& r : {c.parts, c.items})
-            for (uint32_t i = r.begin; i < r.end; ++i)
-                if (t.TextIs(t.m_parts[i].text, label) && w.ToPlace(t.m_parts[i].rect, &p))
-                    rows.push_back(p.y + p.h / 2);
-        if (w.ShowsText(c, label) && w.ToPlace(c.rect, &p)) rows.push_back(p.y + p.h / 2);
-    }
-    for (const ControlTree::Control& c : t.m_controls) {
-        Place p;
-        if (!w.IsEdit(c) || !w.ToPlace(c.rect, &p)) continue;
+    for (const Spot& s : m_spots)
+        if (!IsEdit(m_controls[s.control]) && Shows(s, label)) rows.push_back(s.shown.y + s.shown.h / 2);
+    for (size_t i = 0; i < m_controls.size(); ++i) {
+        const Control& c = m_controls[i];
+        if (!IsEdit(c)) continue;
         for (double row : rows)
-            if (row >= p.y && row < p.y + p.h) {
-                fields.push_back(p);
+            if (row >= c.shown.y && row < c.shown.y + c.shown.h) {
+                fields.push_back(i);
                 break;
             }
     }

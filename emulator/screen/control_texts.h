@@ -1,11 +1,18 @@
 // Reading texts and their places out of a window's control tree (the "controls" array of
 // the dump): every control is an object with "type", "rect" [x, y, w, h] in screen
-// pixels, "texts" (display order), optionally "visible" and "parts" (or "items")
-// [{"text", "rect"}] for its tappable texts (toolbar buttons, list rows), and optionally
-// "controls" (its children). The toolkit lists children after their parent in the same
-// array, so a later control lies in front of an earlier one.
+// pixels, "texts" (display order), optionally "shown" (the part of rect on view),
+// "visible", "focused", "parts" (or "items") [{"text", "rect", optionally "texts"}] for
+// its tappable parts on view (toolbar buttons, list rows, keys), and optionally "controls"
+// (its children). The toolkit lists children after their parent in the same array, so a
+// later control lies in front of an earlier one.
+//
+// What a tree shows are its spots: each part on view of a control that has parts (its
+// "texts" are then its content, shown or not: every row of a list), and every other
+// control with its texts, each within the part of the control on view. A text the
+// automation looks for is matched against the spots' texts by one rule (Matches).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,7 +43,6 @@ public:
 private:
     friend class ControlTexts;
     friend class ControlTreeParser;
-    friend struct ControlTreeWalk;
     static constexpr uint32_t kNone = UINT32_MAX;
 
     struct Range {
@@ -46,13 +52,17 @@ private:
     struct Part {
         uint32_t text = kNone;  // a string, or kNone when it has no text string
         uint32_t rect = kNone;  // into m_rects, or kNone when it has no usable rectangle
+        Range texts;            // "texts": all it shows, when it says
     };
     struct Control {
         uint32_t type = kNone;
         uint32_t rect = kNone;
+        uint32_t shown = kNone;  // "shown": the part of rect on view, when it says
         Range texts;  // into m_texts: strings, kNone for an entry that is no string
         Range parts;  // "parts", into m_parts
         Range items;  // "items", into m_parts
+        bool hasParts = false;  // "parts" or "items" is an array, maybe empty
+        bool focused = false;
     };
     struct Rect {
         double x, y, w, h;
@@ -82,34 +92,74 @@ public:
         int CentreX() const { return int(x + w / 2); }
         int CentreY() const { return int(y + h / 2); }
         bool Contains(double px, double py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+        bool Empty() const { return !(w > 0 && h > 0); }
+        Place Intersect(const Place& o) const;
     };
-    // Says whether a found place will do (say, a tap there reaches it).
-    using Filter = std::function<bool(const Place&)>;
+    struct Point {
+        int x = 0, y = 0;
+    };
+    // Says whether a point of the screen is one where a touch reaches this tree's window
+    // (no other window covers it there).
+    using Reach = std::function<bool(int x, int y)>;
 
-    // Every text the tree shows, in order.
-    static void Collect(const ControlTree& controls, std::vector<std::string>* out);
-    // Whether some text the tree shows contains `part`.
-    static bool ShowsTextContaining(const ControlTree& controls, std::string_view part);
-    // The centre of the front-most place showing exactly `text`: a matching part's
-    // rectangle; for a text of the control's "texts" that no part shows, the part of its
-    // group when the texts come in equal groups per part (a list's two texts per row);
-    // else the control's rectangle. Controls later in the array
-    // (and children) lie in front of earlier ones. False when nothing matches.
-    // `reachable`, when given, refuses places that something else covers.
-    static bool FindTarget(const ControlTree& controls, std::string_view text, int* x, int* y,
-                           const std::function<bool(int x, int y)>& reachable = {});
-    // The place FindTarget's search finds, among controls of class `type` only (any
-    // class when it is empty), and only places that `accept` (when given) takes.
-    static bool FindPlace(const ControlTree& controls, std::string_view text, std::string_view type,
-                          const Filter& accept, Place* out);
-    // The rectangle of the front-most control of class `type` that `accept` takes.
-    static bool FindControl(const ControlTree& controls, std::string_view type, const Filter& accept,
-                            Place* out);
+    // The one rule for every text a script names: it matches a text shown when the two
+    // are equal, leaving aside blanks at either end of the shown one; a shown text that
+    // begins with a mark ("○ " or "● ", a file browser row's) answers to the rest too.
+    static bool Matches(std::string_view shown, std::string_view wanted);
+
+    struct Control {
+        std::string_view type;
+        Place rect;
+        Place shown;  // rect clipped to what is on view
+        uint32_t tree = 0;  // its index in the tree
+        bool hasParts = false;
+        bool focused = false;
+    };
+    struct Spot {
+        size_t control = 0;  // index into Controls()
+        uint32_t part = kNoPart;  // the tree's part, or kNoPart for the control itself
+        Place rect;          // as the tree gives it
+        Place shown;         // the part of rect on view
+    };
+    static constexpr uint32_t kNoPart = UINT32_MAX;
+
+    // Reads a tree, every place clipped to `clip` (its window) when given. The tree must
+    // outlive this: texts are read from it.
+    explicit ControlTexts(const ControlTree& tree, std::optional<Place> clip = std::nullopt);
+
+    // Back to front: the order the controls are painted in.
+    const std::vector<Control>& Controls() const { return m_controls; }
+    const std::vector<Spot>& Spots() const { return m_spots; }
+
+    // The texts a spot shows: a part's (its "texts", else its "text"), or a control's.
+    std::vector<std::string_view> Texts(const Spot& spot) const;
+    bool Shows(const Spot& spot, std::string_view wanted) const;
+    // A control's "texts": for a control with parts, its content, on view or not (every row
+    // of a list); an entry that is no string reads as empty.
+    size_t TextCount(const Control& c) const;
+    std::string_view Text(const Control& c, size_t i) const;
+    bool Holds(const Control& c, std::string_view wanted) const;
+
+    // Where a touch on `where` (a rectangle on control `control`) reaches that control:
+    // its centre, else the grid point nearest to it of a 5 x 5 grid over it, that no
+    // later control of the tree covers and `reach` (when given) accepts. nullopt: none.
+    std::optional<Point> TouchPoint(size_t control, const Place& where, const Reach& reach = {}) const;
+    // Whether a later control than `control` lies over the point.
+    bool Covered(size_t control, double x, double y) const;
+
     // The edit fields (controls whose class names an Edit) labelled `label`, back to
-    // front: those showing it as a text of their own (the toolkit's edit shows its label
-    // and hint beside its value), else those on the row of a control that shows exactly
-    // `label` (its vertical centre within the field's height).
-    static std::vector<Place> FindFields(const ControlTree& controls, std::string_view label);
+    // front, as indexes into Controls(): those showing it as a text of their own (the
+    // toolkit's edit shows its label and hint beside its value), else those level with a
+    // spot showing `label` (its vertical centre within the field's height).
+    std::vector<size_t> FindFields(std::string_view label) const;
+    static bool IsEdit(const Control& c) { return c.type.find("Edit") != std::string_view::npos; }
+
+private:
+    std::string_view TextOf(uint32_t id) const;
+
+    const ControlTree& m_tree;
+    std::vector<Control> m_controls;
+    std::vector<Spot> m_spots;
 };
 
 }  // namespace emu

@@ -136,6 +136,7 @@ bool Phone::Start(std::string* error) {
         return false;
     }
     m_modem.onLine = [this](const std::string& line) {
+        m_modemLines.Add(line);
         m_status.modem.push_back(line);
         while (m_status.modem.size() > 8) m_status.modem.pop_front();
         m_statusChanged = true;

@@ -63,6 +63,7 @@ private:
     bool SetLocked(bool locked, std::string* error) override;
     bool SetGate(const std::string& state, std::string* error) override;
     bool SaveShot(const std::string& path, std::string* error) override;
+    const ModemLines* Received() const override { return m_opt.modemDevice.empty() ? &m_modemLines : nullptr; }
     void Quit() override { m_quit = true; }
 
     struct SocketCommand {
@@ -77,6 +78,7 @@ private:
     PhoneStatus m_status;
     Modem m_modem;
     DeviceLinkWatch m_links;
+    ModemLines m_modemLines;  // for the automation's waitmodem
     std::unique_ptr<DisplayBackend> m_backend;
     std::unique_ptr<Automation> m_automation;
     std::vector<SocketCommand> m_socketQueue;

@@ -14,7 +14,6 @@
 #include <set>
 
 #include "emulator/device/utf_text.h"
-#include "emulator/screen/control_texts.h"
 #include "platform/toolkit/win_api.h"
 #include "emulator/toolkit/screen_dump.h"
 
@@ -617,81 +616,6 @@ std::string ScreenServer::DumpJson() const {
         windows.push_back(std::move(d));
     }
     return DocumentJson(windows);
-}
-
-bool ScreenServer::ScreenShowsText(std::string_view text) const {
-    for (const auto& sw : m_stack.BackToFront()) {
-        const ScreenWindow* w = AsScreenWindow(sw.get());
-        if (!w->visible) continue;
-        if (Utf8(w->title).find(text) != std::string::npos) return true;
-        if (w->controls && ControlTexts::ShowsTextContaining(*w->controls, text)) return true;
-    }
-    return false;
-}
-
-bool ScreenServer::FindTextTarget(std::string_view text, int* x, int* y) const {
-    return FindTextTargetIn({}, text, x, y);
-}
-
-bool ScreenServer::FindTextTargetIn(std::string_view type, std::string_view text, int* x, int* y) const {
-    const auto& ws = m_stack.BackToFront();
-    for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
-        const ScreenWindow& w = *AsScreenWindow(it->get());
-        if (!w.visible || !w.controls) continue;
-        // Only a place this window shows on top: a tap there must reach it.
-        auto reachable = [&](const ControlTexts::Place& p) {
-            return m_stack.VisibleAt(p.CentreX(), p.CentreY()) == &w;
-        };
-        ControlTexts::Place p;
-        if (ControlTexts::FindPlace(*w.controls, text, type, reachable, &p)) {
-            *x = p.CentreX();
-            *y = p.CentreY();
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ScreenServer::FindField(std::string_view label, int* x, int* y, std::string* why) const {
-    const auto& ws = m_stack.BackToFront();
-    for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
-        const ScreenWindow& w = *AsScreenWindow(it->get());
-        if (!w.visible || !w.controls) continue;
-        std::vector<ControlTexts::Place> fields = ControlTexts::FindFields(*w.controls, label);
-        // Two fields answering to one label: a tap on either would be a guess.
-        if (fields.size() > 1) {
-            *why = std::to_string(fields.size()) + " edit fields are labelled '" + std::string(label) + "'";
-            return false;
-        }
-        if (fields.size() == 1 && m_stack.VisibleAt(fields[0].CentreX(), fields[0].CentreY()) == &w) {
-            *x = fields[0].CentreX();
-            *y = fields[0].CentreY();
-            return true;
-        }
-    }
-    *why = "no edit field on screen is labelled '" + std::string(label) + "'";
-    return false;
-}
-
-bool ScreenServer::FindAnchor(bool byControl, std::string_view name, int dx, int dy, int* x, int* y) const {
-    const auto& ws = m_stack.BackToFront();
-    for (auto it = ws.rbegin(); it != ws.rend(); ++it) {
-        const ScreenWindow& w = *AsScreenWindow(it->get());
-        if (!w.visible || !w.controls) continue;
-        auto holds = [&](const ControlTexts::Place& p) {
-            // In doubles: a script's offsets may be as large as an int holds.
-            double px = double(int(p.x)) + dx, py = double(int(p.y)) + dy;
-            return p.Contains(px, py) && m_stack.VisibleAt(int(px), int(py)) == &w;
-        };
-        ControlTexts::Place p;
-        if (byControl ? ControlTexts::FindControl(*w.controls, name, holds, &p)
-                      : ControlTexts::FindPlace(*w.controls, name, {}, holds, &p)) {
-            *x = int(p.x);
-            *y = int(p.y);
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace emu

@@ -5,7 +5,8 @@
 // Everything is answered from the server's own state, never by asking another app, so an
 // app whose thread is blocked holds up nobody: searches, shows and bring-forward requests
 // are carried out here and the window's app is told by an event; the dump and the text
-// searches read the latest control trees that apps presented with their frames.
+// searches (ScreenTexts, over Windows()) read the latest control trees that apps presented
+// with their frames.
 //
 // Only processes of the server's own user are accepted (the peer's credentials), and a
 // client of another protocol version is refused with a message saying so. A client that
@@ -74,21 +75,6 @@ public:
 
     // The dump: {"windows": [...]}, front window first.
     std::string DumpJson() const;
-    // Some text shown in a visible window contains `text`.
-    bool ScreenShowsText(std::string_view text) const;
-    // The centre of the front-most control, toolbar button or row showing exactly `text`.
-    bool FindTextTarget(std::string_view text, int* x, int* y) const;
-    // The same search among controls of class `type` only.
-    bool FindTextTargetIn(std::string_view type, std::string_view text, int* x, int* y) const;
-    // The centre of the edit field labelled `label` (ControlTexts::FindFields) in the
-    // front-most window that has one where a tap reaches it. False, with the reason in
-    // *why, when there is none, or when that window has more than one so labelled.
-    bool FindField(std::string_view label, int* x, int* y, std::string* why) const;
-    // The top-left corner of the front-most control of class `name` (byControl), or of
-    // the front-most place showing exactly `name` (as FindTextTarget finds it), that holds
-    // the point (dx, dy) from that corner where a touch there reaches it.
-    bool FindAnchor(bool byControl, std::string_view name, int dx, int dy, int* x, int* y) const;
-
     // The automation's handshake. Sends a Sync to every app that was sent events since its
     // last one, then tells whether every app has handled all it was sent: idle with its
     // frames presented, or blocked where the platform prescribes with no input queued for

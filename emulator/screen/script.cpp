@@ -26,6 +26,7 @@ const Syntax kSyntax[] = {
     {"lock", Op::Lock, 0, true, false},      {"gate", Op::Gate, 0, true, false},
     {"shot", Op::Shot, 0, true, false},      {"dump", Op::Dump, 0, true, false},
     {"waitfor", Op::WaitFor, 1, true, true}, {"quit", Op::Quit, 0, false, false},
+    {"scrollto", Op::ScrollTo, 0, true, false}, {"waitmodem", Op::WaitModem, 1, true, true},
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -143,6 +144,7 @@ std::optional<ScriptCommand> Script::ParseLine(std::string_view raw, int number,
         case Op::Type:
         case Op::TapText:
         case Op::TapField:
+        case Op::ScrollTo:
             if (cmd.text.empty()) {
                 *error = usage + "expected a text";
                 return std::nullopt;

@@ -5,8 +5,9 @@
 // reported as "<script>:<line>: <reason>".
 //
 //   wait MS | tap X Y | dbltap X Y | hold X Y MS | drag X1 Y1 X2 Y2 MS | type TEXT
-//   key NAME | taptext TEXT | tapin CLASS TEXT | tapfield LABEL | lock on|off
-//   gate open|closed|absent | shot FILE.png | dump FILE.json | waitfor TEXT MS | quit
+//   key NAME | taptext TEXT | tapin CLASS TEXT | tapfield LABEL | scrollto TEXT
+//   lock on|off | gate open|closed|absent | shot FILE.png | dump FILE.json
+//   waitfor TEXT MS | waitmodem TEXT MS | quit
 //
 // tap, dbltap, hold and drag may end with an anchor, "in CLASS" or "on TEXT": their
 // points then count from the top-left corner of that control or place.

@@ -25,6 +25,8 @@ struct ScriptCommand {
         Shot,     // text: host path of the PNG
         Dump,     // text: host path of the JSON
         WaitFor,  // text, n: ms
+        ScrollTo, // text
+        WaitModem,  // text, n: ms
         Quit,
     };
     // What a gesture's coordinates count from: the screen, or the top-left corner of a

@@ -54,10 +54,12 @@ void Collect(UiWin* c, int originX, int originY, const RECT& clip,
     if (RectEmpty(d.shown)) return;  // scrolled out of sight, children with it
     d.texts = p->Texts();
     d.enabled = p->enabled;
+    d.focused = p->focused;
+    d.hasParts = bool(p->partsHook);
     if (p->partsHook)
         for (UiWinPart& part : p->partsHook()) {
             RECT r = RectOffset(part.rect, originX, originY);
-            if (!RectEmpty(RectIntersect(r, d.shown))) d.parts.push_back({part.text, r});
+            if (!RectEmpty(RectIntersect(r, d.shown))) d.parts.push_back({part.text, r, std::move(part.more)});
         }
     RECT inner = p->clipExtend ? clip : d.shown;
     out.push_back(std::move(d));
@@ -94,14 +96,30 @@ std::string ControlsJson(const std::vector<DumpControl>& controls, size_t limit)
         head += ", \"texts\": [";
         tail = "], \"enabled\": ";
         tail += c.enabled ? "true" : "false";
-        if (!c.parts.empty()) {
+        if (c.shown.left != c.rect.left || c.shown.top != c.rect.top || c.shown.right != c.rect.right ||
+            c.shown.bottom != c.rect.bottom) {
+            tail += ", \"shown\": ";
+            AppendJsonRect(tail, c.shown);
+        }
+        if (c.focused) tail += ", \"focused\": true";
+        if (c.hasParts || !c.parts.empty()) {
             tail += ", \"parts\": [";
             for (size_t k = 0; k < c.parts.size(); ++k) {
+                const DumpPart& part = c.parts[k];
                 if (k) tail += ", ";
                 tail += "{\"text\": ";
-                AppendJsonString(tail, c.parts[k].text);
+                AppendJsonString(tail, part.text);
                 tail += ", \"rect\": ";
-                AppendJsonRect(tail, c.parts[k].rect);
+                AppendJsonRect(tail, part.rect);
+                if (!part.more.empty()) {
+                    tail += ", \"texts\": [";
+                    AppendJsonString(tail, part.text);
+                    for (const std::u16string& t : part.more) {
+                        tail += ", ";
+                        AppendJsonString(tail, t);
+                    }
+                    tail += ']';
+                }
                 tail += '}';
             }
             tail += ']';

@@ -5,10 +5,15 @@
 //     "rect": [0, 655, 480, 65], "texts": ["退出", "关于", "预览"], "enabled": true,
 //     "parts": [{"text": "退出", "rect": [0, 655, 160, 65]}, ...]}]}]}
 // "type" is the control's class name from RTTI; "texts" come from the control's dump hook
-// (UiWinPrivate::textsHook); "parts", present only when the control reports some, are
-// its tappable texts (toolbar buttons, list rows). Visible children of a control follow it
-// in the array, with their on-screen rectangles; hidden controls, and controls and parts
-// wholly outside their window or scrolled out of their parent's sight, are left out.
+// (UiWinPrivate::textsHook); "parts", present on the controls that have tappable parts
+// (toolbar buttons, list rows, keys), are those on view, each with its "text" and, when it
+// shows more (a list row's second line), "texts" listing all it shows; such a control's
+// "texts" are its content, on view or not (every row of a list). "shown", when
+// it differs from "rect", is the part of the control on view (clipped by its window and
+// its parents); "focused": true marks the control that has its window's keyboard focus.
+// Visible children of a control follow it in the array, with their on-screen rectangles;
+// hidden controls, and controls and parts wholly outside their window or scrolled out of
+// their parent's sight, are left out.
 //
 // Split in two: an app turns each window's controls into the "controls" array
 // (ControlsJson, sent with the window's frames), the screen assembles the document from
@@ -21,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "emulator/screen/protocol/protocol.h"
@@ -31,17 +37,22 @@ class CMzWnd;
 namespace emu {
 
 struct DumpPart {
+    DumpPart(std::u16string t, RECT r, std::vector<std::u16string> m = {})
+        : text(std::move(t)), rect(r), more(std::move(m)) {}
     std::u16string text;
     RECT rect;  // screen coordinates (may reach beyond the control's part on view)
+    std::vector<std::u16string> more;  // what else it shows
 };
 
 struct DumpControl {
     std::string type;
     DWORD id = 0;
     RECT rect = {0, 0, 0, 0};  // screen coordinates
-    RECT shown = {0, 0, 0, 0}; // the part of rect on view (not in the JSON)
+    RECT shown = {0, 0, 0, 0}; // the part of rect on view
     std::vector<std::u16string> texts;
     bool enabled = true;
+    bool focused = false;
+    bool hasParts = false;  // the control has tappable parts (maybe none on view)
     std::vector<DumpPart> parts;
 };
 

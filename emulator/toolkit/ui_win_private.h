@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/ui_win.h"
@@ -19,8 +20,11 @@ class CMzWnd;
 // list row), in the control's coordinates. The dump lists them so that a script can tap
 // "the button whose text is X".
 struct UiWinPart {
+    UiWinPart(std::u16string t, RECT r, std::vector<std::u16string> m = {})
+        : text(std::move(t)), rect(r), more(std::move(m)) {}
     std::u16string text;
     RECT rect;  // control coordinates
+    std::vector<std::u16string> more;  // what else it shows (a list row's second line)
 };
 
 class UiWinPrivate {

@@ -3,11 +3,13 @@
 // The first byte picks the parser.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "emulator/screen/control_texts.h"
+#include "emulator/screen/screen_texts.h"
 #include "emulator/screen/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,19 +21,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (script)
             for (const auto& c : script->Commands())
                 if (c.line <= 0) __builtin_trap();
-    } else if (auto tree = emu::ControlTree::Parse(text)) {
+    } else if (auto parsed = emu::ControlTree::Parse(text)) {
+        // The tree as a window's on a screen of its own.
+        auto tree = std::make_shared<const emu::ControlTree>(std::move(*parsed));
+        emu::WindowStack stack;
+        auto window = std::make_unique<emu::ScreenWindow>();
+        window->rect = {0, 30, 480, 720};
+        window->visible = true;
+        window->controls = tree;
+        stack.Create(std::move(window));
+        emu::ControlTexts controls(*tree);
+        emu::ScreenTexts screen(stack);
+        std::string why;
+        emu::ScreenTexts::Point at;
+        emu::ScreenTexts::Scroll scroll;
         std::vector<std::string> texts;
-        emu::ControlTexts::Collect(*tree, &texts);
-        int x = 0, y = 0;
-        emu::ControlTexts::Place place;
-        for (const auto& t : texts) {
-            if (!emu::ControlTexts::ShowsTextContaining(*tree, t)) __builtin_trap();
-            emu::ControlTexts::FindTarget(*tree, t, &x, &y);
-            emu::ControlTexts::FindFields(*tree, t);
-            // Texts stand in for class names too.
-            emu::ControlTexts::FindControl(*tree, t, {}, &place);
-            emu::ControlTexts::FindPlace(*tree, t, t, {}, &place);
+        for (const auto& spot : controls.Spots()) {
+            controls.TouchPoint(spot.control, spot.shown);
+            for (std::string_view t : controls.Texts(spot)) {
+                // Every text a place shows answers to itself, its blanks aside.
+                while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
+                    t.remove_prefix(1);
+                while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
+                    t.remove_suffix(1);
+                if (!controls.Shows(spot, t)) __builtin_trap();
+                texts.emplace_back(t);
+            }
         }
+        for (const auto& t : texts) {
+            controls.FindFields(t);
+            screen.Target(t, {}, &at, &why);
+            // Texts stand in for class names too.
+            screen.Target(t, t, &at, &why);
+            screen.Field(t, &at, &why);
+            screen.Anchor(true, t, 1, 1, &at, &why);
+            screen.Anchor(false, t, 1, 1, &at, &why);
+            screen.FindScroll(t, &scroll, &why);
+        }
+        screen.KeysReachAField(&why);
     }
     return 0;
 }

@@ -33,11 +33,11 @@ TIME_SCALE = TIME_SCALE if 1 < TIME_SCALE <= 100 else 1
 
 
 def stretch_bounds(script):
-    """The script with the bound of every waitfor stretched by the time scale."""
+    """The script with the bound of every waitfor and waitmodem stretched by the time scale."""
     out = []
     for line in script.split("\n"):
         words = line.split(" ")
-        if words[0] == "waitfor" and len(words) > 2 and words[-1].isdigit():
+        if words[0] in ("waitfor", "waitmodem") and len(words) > 2 and words[-1].isdigit():
             words[-1] = str(int(words[-1]) * TIME_SCALE)
         out.append(" ".join(words))
     return "\n".join(out)
@@ -95,15 +95,18 @@ class Phone:
         p = self.path(".emulator", "modem.log")
         return open(p, "rb").read() if os.path.exists(p) else b""
 
-    def run(self, script, expect_ok=True, timeout=240, extra_args=()):
-        """Runs the phone with the script; returns (status, output)."""
+    def run(self, script, expect_ok=True, timeout=240, extra_args=(), seed=SEED):
+        """Runs the phone with the script (the fixed seed in the environment unless None);
+        returns (status, output)."""
         self.runs += 1
         name = "run%d" % self.runs
         script_path = os.path.join(self.dir, name + ".lfs")
         with open(script_path, "w", encoding="utf-8") as f:
             f.write(stretch_bounds(script))
         env = dict(os.environ)
-        env["LUMENFRAME_RANDOM_SEED"] = str(SEED)
+        env.pop("LUMENFRAME_RANDOM_SEED", None)
+        if seed is not None:
+            env["LUMENFRAME_RANDOM_SEED"] = str(seed)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         # A foreign-architecture build starts its programs through the wrapper.
@@ -231,7 +234,7 @@ def scenario_config_cycle(p):
     advances = (3 - shown) % 3
     script = "dump home0.json\n"
     script += CORNER
-    script += "waitfor 照片插件配置 20000\n"
+    script += "waitfor 宽度格数 20000\n"
     script += clear_and_type("across", "3") + clear_and_type("border", "10") + clear_and_type("period", "6")
     script += "taptext 预览\ndump preview.json\nshot preview.png\n"
     script += "taptext 返回\n"
@@ -278,7 +281,7 @@ def scenario_no_waits(p):
     p.setup()
     p.write_settings(ini_bytes(known_settings(
         [(r"\Disk\photo\forest.jpg", ""), (r"\Disk\photo\meadow.png", "")])))
-    corner = CORNER + "waitfor 照片插件配置 20000\n"
+    corner = CORNER + "waitfor 宽度格数 20000\n"
     # Tap a field, then type into it at once; type, then dump at once.
     script = corner
     for field, text in (("period", "7"), ("border", "3"), ("across", "4")):
@@ -306,7 +309,7 @@ def scenario_rejected_fields(p):
     p.setup()
     before = ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")]))
     p.write_settings(before)
-    script = CORNER + "waitfor 照片插件配置 20000\n"
+    script = CORNER + "waitfor 宽度格数 20000\n"
     script += clear_and_type("across", "0") + clear_and_type("period", "5")
     script += "taptext 预览\nwaitfor 宽度格数（1~4) 5000\ndump box1.json\ntaptext 确定\n"
     script += "waitfor 切换间隔只能是 0（不切换），或大于5 5000\ndump box2.json\ntaptext 确定\n"
@@ -325,7 +328,7 @@ def scenario_second_instance(p):
     # The settings program's own preview hosts the widget; a corner double-tap there (the
     # preview's is the front-most) starts a second settings program, which must only
     # bring this window forward.
-    script = CORNER + "waitfor 照片插件配置 20000\n"
+    script = CORNER + "waitfor 宽度格数 20000\n"
     script += "taptext 预览\ndump preview.json\n"
     script += CORNER + "wait 4000\ndump after.json\n"
     script += "taptext 返回\ntaptext 退出\nquit\n"
@@ -393,7 +396,7 @@ def scenario_bounding_port(p):
         f.write("10 0 100 0 3000\n")
     # Once the dial is back the home screen takes the corner double-tap again.
     script = at_widget_centre("hold", 2, 2, 900)
-    script += CORNER + "waitfor 照片插件配置 20000\ntaptext 退出\nquit\n"
+    script += CORNER + "waitfor 宽度格数 20000\ntaptext 退出\nquit\n"
     p.run(script, timeout=120)
     log = p.modem_log()
     check(log == b"ATD01012345;\r\n", "modem log: %r" % log)
@@ -403,7 +406,7 @@ def scenario_second_preview(p):
     """A second preview after a change of cells shows the new size; full-width digits read."""
     p.setup()
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=1, down=1)))
-    script = CORNER + "waitfor 照片插件配置 20000\n"
+    script = CORNER + "waitfor 宽度格数 20000\n"
     script += "taptext 预览\nwaitfor 返回 20000\ndump first.json\n"
     script += "taptext 返回\nwaitfor 预览 5000\n"
     script += clear_and_type("across", "４") + clear_and_type("period", "１０")
@@ -436,7 +439,7 @@ def scenario_cells_change(p):
     p.setup()
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\forest.jpg", "")], across=2, down=2)))
     script = "dump home0.json\nshot home0.png\n"
-    script += CORNER + "waitfor 照片插件配置 20000\n"
+    script += CORNER + "waitfor 宽度格数 20000\n"
     script += clear_and_type("across", "4") + clear_and_type("down", "3")
     script += "taptext 预览\nwaitfor 返回 20000\ndump preview.json\n"
     script += "taptext 退出\nwaitfor 如果您改变了插件大小，请重新加载插件。 10000\ntaptext 确定\n"
@@ -577,7 +580,7 @@ def scenario_options_form(p):
     wide = (220, 30, 200)
     write_png(p.path("Disk", "photo", "wide.png"), 600, 150, wide)
     p.write_settings(ini_bytes(known_settings([(r"\Disk\photo\wide.png", "")])))
-    script = CORNER + "waitfor 照片插件配置 20000\n"
+    script = CORNER + "waitfor 宽度格数 20000\n"
     # The field last: its keypad may cover the rows below it.
     script += "taptext 填满格子\ntaptext 随机顺序\n" + clear_and_type("fade", "800")
     script += "dump form.json\ntaptext 预览\nwaitfor 返回 20000\nshot preview.png\n"
@@ -601,7 +604,7 @@ def _foreign_file_cycle(p, data, expect_kept):
     if os.path.exists(backup):
         os.remove(backup)
     script = "dump home.json\n"
-    script += CORNER + "waitfor 照片插件配置 20000\n"
+    script += CORNER + "waitfor 宽度格数 20000\n"
     script += "dump form.json\ntaptext 预览\n"
     script += "taptext 返回\ntaptext 退出\nquit\n"
     p.run(script)
@@ -613,6 +616,40 @@ def _foreign_file_cycle(p, data, expect_kept):
         with open(backup, "rb") as f:
             check(f.read() == data, "config.ini.bak does not hold the unreadable file")
     return ini_lines(p.read_settings())
+
+
+def readme_example():
+    """The README's example script and the seed its command line gives."""
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    start = text.index("```\n# The widget's corner opens the settings program.")
+    script = text[start + 4:text.index("```", start + 4)]
+    line = [l for l in text.split("\n") if l.startswith("./lumenframe --headless") and "example.txt" in l]
+    check(len(line) == 1, "the README names no single command line for its example: %s" % line)
+    words = line[0].split()
+    return script, words[words.index("--seed") + 1]
+
+
+def scenario_readme_example(p):
+    """The README's example, as it stands there, on a fresh device: the preview and the home
+    screen show a tile two cells wide, and the hold dials the sunset's number."""
+    script, seed = readme_example()
+    p.run(script, extra_args=("--seed", seed), seed=None)
+    for shot in ("preview.png", "home.png"):
+        check(os.path.exists(os.path.join(p.dir, shot)), "the example saved no %s" % shot)
+    # At home the tile (its light linen background) is two cells across and three down (the
+    # fresh device's); beyond it the dark wallpaper shows.
+    home = os.path.join(p.dir, "home.png")
+
+    def light(x, y):
+        return min(png_region(home, (x, y, x + 1, y + 1))[:3]) > 180
+    for x, y, tile in ((WIDGET_X + CELL_W, WIDGET_Y + 100, True), (WIDGET_X + CELL_W, WIDGET_Y + 3 * CELL_H - 30, True),
+                       (WIDGET_X + 2 * CELL_W + 20, WIDGET_Y + 100, False)):
+        check(light(x, y) == tile, "home.png at %d,%d shows %s" % (x, y, "no tile" if tile else "the tile"))
+    lines = ini_lines(p.read_settings())
+    check("xGrid=2" in lines and "yGrid=3" in lines, "the settings after the example: %s" % lines)
+    check(p.modem_log() == b"ATD10086;\r\n", "modem log: %r" % p.modem_log())
 
 
 def scenario_foreign_files(p):
@@ -696,6 +733,7 @@ SCENARIOS = {
     "fade": scenario_fade,
     "shuffle": scenario_shuffle,
     "options_form": scenario_options_form,
+    "readme_example": scenario_readme_example,
 }
 
 

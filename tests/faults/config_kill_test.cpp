@@ -71,7 +71,7 @@ TEST_P(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
         if (round == 1) loader = std::make_unique<faults::LoaderAgent>(root, bytes4, bytes7);
         std::filesystem::remove(root / "widgets/photo/config.ini.tmp");
         Child config({program}, root.string(), phone.Out("config" + std::to_string(round)));
-        ASSERT_TRUE(phone.WaitFor("照片插件配置", 60000)) << config.Err();
+        ASSERT_TRUE(phone.WaitFor("宽度格数", 60000)) << config.Err();
         // The border field gets the value the file does not hold; the preview saves it.
         const int border = before == bytes4 ? 7 : 4;
         const std::string& made = border == 4 ? bytes4 : bytes7;

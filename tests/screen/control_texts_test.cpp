@@ -1,96 +1,124 @@
-// Finding a text's place in a window's control tree, as taptext and waitfor do.
+// What a window's control tree shows and where, and the screen's text search over the
+// windows, as every automation command that names a text, label or control uses them.
 #include <gtest/gtest.h>
 
 #include "emulator/screen/control_texts.h"
+#include "emulator/screen/screen_texts.h"
 #include "emulator/toolkit/screen_dump.h"
 
 namespace {
 
 using emu::ControlTexts;
 using emu::ControlTree;
+using emu::ScreenTexts;
 
+TEST(ControlTexts, OneRuleMatchesWholeTextsAndRowNamesPastTheirMark) {
+    struct Case {
+        const char* shown;
+        const char* wanted;
+        bool match;
+    } cases[] = {
+        {"预览", "预览", true},
+        {"  预览 ", "预览", true},                       // blanks at the ends of the shown text
+        {"照片插件配置 v0.7.4", "照片插件配置", false},  // part of a text is no match
+        {"预览", "预", false},
+        {"\u25CB night.jpg", "night.jpg", true},        // a browser row's mark, unselected
+        {"\u25CF night.jpg", "night.jpg", true},        // and selected
+        {"\u25CB night.jpg", "\u25CB night.jpg", true}, // the mark may be named too
+        {"\u25CB night.jpg", "\u25CF night.jpg", false},
+        {"\u25CBnight.jpg", "night.jpg", false},        // a mark is followed by its blank
+        {"x \u25CB night.jpg", "night.jpg", false},
+        {"\u25CB ", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ControlTexts::Matches(c.shown, c.wanted), c.match) << c.shown << " / " << c.wanted;
+}
+
+// A list of four rows with two on view (the second reaches beyond the list), a toolbar, a
+// hidden edit and a control half out of its parent's sight.
 const char* kTree = R"([
-  {"type": "UiScrollWin", "id": 1, "rect": [0, 30, 480, 625], "texts": [], "enabled": true},
-  {"type": "UiButtonEx", "id": 2, "rect": [40, 100, 400, 70], "texts": ["图片列表--->", "当前共有4 张"], "enabled": true},
-  {"type": "UiSingleLineEdit", "id": 3, "rect": [40, 300, 400, 48], "texts": ["3", "宽度格数"], "visible": false},
-  {"type": "UiListEx", "id": 4, "rect": [0, 400, 480, 240],
-   "texts": ["10086", "\\Disk\\a.jpg", "", "\\Disk\\b.jpg"],
-   "parts": [{"text": "10086", "rect": [0, 400, 480, 120]}, {"text": "", "rect": [0, 520, 480, 120]}]},
-  {"type": "UiToolbar_Text", "id": 5, "rect": [0, 655, 480, 65], "texts": ["返回", "当前共有4 张"],
+  {"type": "UiScrollWin", "rect": [0, 30, 480, 625], "texts": []},
+  {"type": "UiButtonEx", "rect": [40, 100, 400, 70], "texts": ["图片列表--->", "当前共有4 张"]},
+  {"type": "UiSingleLineEdit", "rect": [40, 300, 400, 48], "texts": ["3", "宽度格数"], "visible": false},
+  {"type": "UiStatic", "rect": [40, 360, 400, 40], "shown": [40, 360, 400, 10], "texts": ["half"]},
+  {"type": "UiListEx", "rect": [0, 400, 480, 240],
+   "texts": ["10086", "\\Disk\\a.jpg", "", "\\Disk\\b.jpg", "", "\\Disk\\c.jpg", "", "\\Disk\\d.jpg"],
+   "parts": [{"text": "10086", "rect": [0, 400, 480, 120], "texts": ["10086", "\\Disk\\a.jpg"]},
+             {"text": "", "rect": [0, 520, 480, 200], "texts": ["", "\\Disk\\b.jpg"]}]},
+  {"type": "UiToolbar_Text", "rect": [0, 655, 480, 65], "texts": ["返回", "当前共有4 张"],
    "parts": [{"text": "返回", "rect": [0, 655, 160, 65]}, {"text": "当前共有4 张", "rect": [320, 655, 160, 65]}]}
 ])";
 
-TEST(ControlTexts, FindsTheFrontMostPlaceOfAText) {
-    auto tree = ControlTree::Parse(kTree);
-    ASSERT_TRUE(tree);
+TEST(ControlTexts, ShowsPartsOnViewAndControlsWithinTheirShownPart) {
+    auto json = ControlTree::Parse(kTree);
+    ASSERT_TRUE(json);
+    ControlTexts tree(*json);
     struct Case {
         const char* text;
-        bool found;
-        int x, y;
+        int spots;
+        double y, h;  // of the first one's shown part
     } cases[] = {
-        {"图片列表--->", true, 240, 135},    // the control's rectangle
-        {"返回", true, 80, 687},            // a toolbar button
-        {"当前共有4 张", true, 400, 687},    // the toolbar lies in front of the button
-        {"10086", true, 240, 460},          // a list row by its first text
-        {"\\Disk\\b.jpg", true, 240, 580},  // and by its second text
-        {"宽度格数", false, 0, 0},           // hidden controls show nothing
-        {"图片列表", false, 0, 0},           // exact texts only
+        {"图片列表--->", 1, 100, 70},
+        {"10086", 1, 400, 120},
+        {"\\Disk\\b.jpg", 1, 520, 120},  // clipped to the list's bottom at 640
+        {"\\Disk\\c.jpg", 0, 0, 0},      // a row out of view: the list's content only
+        {"宽度格数", 0, 0, 0},            // hidden
+        {"half", 1, 360, 10},            // only what its parent lets show
+        {"当前共有4 张", 2, 100, 70},
     };
     for (const Case& c : cases) {
-        int x = 0, y = 0;
-        EXPECT_EQ(ControlTexts::FindTarget(*tree, c.text, &x, &y), c.found) << c.text;
-        if (!c.found) continue;
-        EXPECT_EQ(x, c.x) << c.text;
-        EXPECT_EQ(y, c.y) << c.text;
+        std::vector<const ControlTexts::Spot*> found;
+        for (const auto& s : tree.Spots())
+            if (tree.Shows(s, c.text)) found.push_back(&s);
+        ASSERT_EQ(int(found.size()), c.spots) << c.text;
+        if (found.empty()) continue;
+        EXPECT_EQ(found[0]->shown.y, c.y) << c.text;
+        EXPECT_EQ(found[0]->shown.h, c.h) << c.text;
     }
-    std::vector<std::string> texts;
-    ControlTexts::Collect(*tree, &texts);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "宽度格数"), 0);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "\\Disk\\b.jpg"), 1);
+    std::vector<std::string_view> shown;
+    for (const auto& s : tree.Spots())
+        for (std::string_view t : tree.Texts(s)) shown.push_back(t);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "\\Disk\\d.jpg"), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "\\Disk\\a.jpg"), 1);
+    // The list's content holds every row, on view or not.
+    const auto& list = tree.Controls()[3];
+    EXPECT_EQ(list.type, "UiListEx");
+    EXPECT_TRUE(list.hasParts);
+    EXPECT_EQ(tree.TextCount(list), 8u);
+    EXPECT_TRUE(tree.Holds(list, "\\Disk\\d.jpg"));
+    // A window clips what it holds: the toolbar lies below a window that ends at 650.
+    ControlTexts clipped(*json, ControlTexts::Place{0, 30, 480, 620});
+    for (const auto& s : clipped.Spots()) EXPECT_FALSE(clipped.Shows(s, "返回"));
 }
 
-TEST(ControlTexts, PlacesSomethingElseCoversAreSkipped) {
-    auto tree = ControlTree::Parse(kTree);
-    ASSERT_TRUE(tree);
-    // The toolbar's copy is covered (say by a pop-up); the button's own is not.
-    auto reachable = [](int, int y) { return y < 600; };
-    int x = 0, y = 0;
-    ASSERT_TRUE(ControlTexts::FindTarget(*tree, "当前共有4 张", &x, &y, reachable));
-    EXPECT_EQ(y, 135);
-    EXPECT_FALSE(ControlTexts::FindTarget(*tree, "返回", &x, &y, reachable));
-}
-
-TEST(ControlTexts, FindsATextInControlsOfOneClassAndControlsByClass) {
-    auto tree = ControlTree::Parse(kTree);
-    ASSERT_TRUE(tree);
-    ControlTexts::Place p;
-    // The toolbar shows the button's text too, in front: by class, the button's is found.
-    ASSERT_TRUE(ControlTexts::FindPlace(*tree, "当前共有4 张", "UiButtonEx", {}, &p));
-    EXPECT_EQ(p.CentreX(), 240);
-    EXPECT_EQ(p.CentreY(), 135);
-    EXPECT_FALSE(ControlTexts::FindPlace(*tree, "返回", "UiButtonEx", {}, &p));
-    // A filter sees each candidate place, front-most first, and may refuse it.
-    std::vector<int> seen;
-    auto above = [&](const ControlTexts::Place& q) {
-        seen.push_back(q.CentreY());
-        return q.y < 600;
-    };
-    ASSERT_TRUE(ControlTexts::FindPlace(*tree, "当前共有4 张", {}, above, &p));
-    EXPECT_EQ(p.CentreY(), 135);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), 687);  // the toolbar's places were offered first
-    EXPECT_EQ(seen.back(), 135);
-    ASSERT_TRUE(ControlTexts::FindControl(*tree, "UiListEx", {}, &p));
-    EXPECT_EQ(p.x, 0);
-    EXPECT_EQ(p.y, 400);
-    EXPECT_EQ(p.w, 480);
-    // The hidden edit is no control on screen.
-    EXPECT_FALSE(ControlTexts::FindControl(*tree, "UiSingleLineEdit", {}, &p));
-    EXPECT_FALSE(ControlTexts::FindControl(*tree, "UiListEx", [](const ControlTexts::Place&) { return false; }, &p));
+TEST(ControlTexts, ATouchGoesToTheCentreOrTheNearestUncoveredPoint) {
+    auto json = ControlTree::Parse(R"([
+      {"type": "Under", "rect": [0, 0, 100, 100], "texts": ["u"]},
+      {"type": "Over", "rect": [40, 40, 20, 20], "texts": ["o"]},
+      {"type": "Cover", "rect": [200, 0, 100, 100], "texts": ["c"]},
+      {"type": "All", "rect": [200, 0, 100, 100], "texts": ["a"]}
+    ])");
+    ASSERT_TRUE(json);
+    ControlTexts tree(*json);
+    ControlTexts::Place under{0, 0, 100, 100};
+    // The centre is covered by a later control: the nearest free grid point.
+    auto p = tree.TouchPoint(0, under);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->x >= 40 && p->x < 60 && p->y >= 40 && p->y < 60) << p->x << "," << p->y;
+    EXPECT_EQ(std::abs(p->x - 50) + std::abs(p->y - 50), 20) << p->x << "," << p->y;
+    auto o = tree.TouchPoint(1, {40, 40, 20, 20});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->x, 50);
+    EXPECT_EQ(o->y, 50);
+    // Wholly covered, or refused by another window everywhere: no touch reaches it.
+    EXPECT_FALSE(tree.TouchPoint(2, {200, 0, 100, 100}));
+    EXPECT_FALSE(tree.TouchPoint(0, under, [](int, int) { return false; }));
+    auto left = tree.TouchPoint(0, under, [](int x, int) { return x < 20; });
+    ASSERT_TRUE(left);
+    EXPECT_LT(left->x, 20);
 }
 
 TEST(ControlTexts, FindsEditFieldsByTheirLabels) {
-    auto tree = ControlTree::Parse(R"([
+    auto json = ControlTree::Parse(R"([
       {"type": "UiSingleLineEdit", "rect": [40, 80, 400, 48], "texts": ["3", "宽度格数"]},
       {"type": "UiSingleLineEdit", "rect": [40, 140, 400, 48], "texts": ["8", "边框大小", "0为不显示"]},
       {"type": "UiStatic", "rect": [0, 200, 100, 40], "texts": ["电话"]},
@@ -101,9 +129,12 @@ TEST(ControlTexts, FindsEditFieldsByTheirLabels) {
       {"type": "UiSingleLineEdit", "rect": [40, 400, 190, 40], "texts": ["同名"]},
       {"type": "UiSingleLineEdit", "rect": [250, 400, 190, 40], "texts": ["同名"]},
       {"type": "UiSingleLineEdit", "rect": [40, 460, 400, 40], "texts": ["隐藏"], "visible": false},
-      {"type": "UiButtonEx", "rect": [40, 520, 400, 40], "texts": ["按钮"]}
+      {"type": "UiButtonEx", "rect": [40, 520, 400, 40], "texts": ["按钮"]},
+      {"type": "UiStatic", "rect": [0, 580, 100, 40], "texts": ["\u25CB 标记"]},
+      {"type": "UiSingleLineEdit", "rect": [120, 575, 300, 50], "texts": []}
     ])");
-    ASSERT_TRUE(tree);
+    ASSERT_TRUE(json);
+    ControlTexts tree(*json);
     struct Case {
         const char* label;
         std::vector<int> centresY;  // of the fields found, in the tree's order
@@ -115,26 +146,29 @@ TEST(ControlTexts, FindsEditFieldsByTheirLabels) {
         {"同名", {420, 420}},   // two: the caller refuses to pick one
         {"隐藏", {}},           // hidden fields are no fields
         {"按钮", {}},           // a control with no field beside it
-        {"宽度", {}},           // exact texts only
+        {"宽度", {}},           // the one rule: whole texts only
+        {"标记", {600}},        // and a mark does not stand in the way
     };
     for (const Case& c : cases) {
         std::vector<int> got;
-        for (const auto& p : ControlTexts::FindFields(*tree, c.label)) got.push_back(p.CentreY());
+        for (size_t i : tree.FindFields(c.label)) got.push_back(tree.Controls()[i].shown.CentreY());
         EXPECT_EQ(got, c.centresY) << c.label;
     }
 }
 
-TEST(ControlTexts, MalformedTreesFindNothing) {
+TEST(ControlTexts, MalformedTreesShowNothing) {
     for (const char* text : {"{}", "[1, 2]", R"([{"texts": "x"}])", R"([{"texts": ["x"], "rect": [1, 2]}])",
                              R"([{"texts": ["x"], "rect": [0, 0, 0, 10]}])",
+                             R"([{"texts": ["x"], "rect": [0, 0, 10, 10], "shown": [50, 50, 10, 10]}])",
+                             R"([{"texts": ["x"], "rect": [0, 0, 10, 10], "parts": [{"text": "y"}]}])",
                              // numbers no int holds: refused, not converted
                              R"([{"texts": ["x"], "rect": [0, 0, 480, 1200000000000000]}])",
                              R"([{"texts": ["x"], "rect": [-1e300, 0, 480, 10]}])",
                              R"([{"texts": ["x"], "rect": [0, 0, 1e999, 10]}])"}) {
-        auto tree = ControlTree::Parse(text);
-        ASSERT_TRUE(tree) << text;
-        int x, y;
-        EXPECT_FALSE(ControlTexts::FindTarget(*tree, "x", &x, &y)) << text;
+        auto json = ControlTree::Parse(text);
+        ASSERT_TRUE(json) << text;
+        ControlTexts tree(*json);
+        for (const auto& s : tree.Spots()) EXPECT_FALSE(tree.Shows(s, "x")) << text;
     }
     EXPECT_FALSE(ControlTree::Parse("[{\"a\": }]"));
     EXPECT_FALSE(ControlTree::Parse("[1] 2"));
@@ -147,16 +181,20 @@ TEST(ControlTexts, TheToolkitsDumpKeepsWithinItsBound) {
     emu::DumpControl list;
     list.type = "UiListEx";
     list.rect = {0, 30, 480, 655};
+    list.shown = list.rect;
+    list.hasParts = true;
     for (int i = 0; i < 10000; ++i) {
         list.texts.push_back(u"row" + emu::Utf16(std::to_string(i)));
         list.texts.push_back(u"\\Disk\\photo\\p.jpg");
     }
-    list.parts = {{u"row0", {0, 30, 480, 150}}};
+    list.parts = {{u"row0", {0, 30, 480, 150}, {u"\\Disk\\photo\\p.jpg"}}};
     emu::DumpControl bar;
     bar.type = "UiToolbar_Text";
     bar.rect = {0, 655, 480, 720};
+    bar.shown = bar.rect;
+    bar.hasParts = true;
     bar.texts = {u"返回"};
-    bar.parts = {{u"返回", {0, 655, 160, 720}}};
+    bar.parts = {{u"返回", {0, 655, 160, 720}, {}}};
     const std::vector<emu::DumpControl> controls = {list, bar};
     const std::string whole = emu::ControlsJson(controls, SIZE_MAX);
     struct Case {
@@ -172,17 +210,208 @@ TEST(ControlTexts, TheToolkitsDumpKeepsWithinItsBound) {
     for (const Case& c : cases) {
         const std::string dump = emu::ControlsJson(controls, c.limit);
         EXPECT_LE(dump.size(), c.limit) << c.limit;
-        auto tree = ControlTree::Parse(dump);
-        ASSERT_TRUE(tree && tree->IsArray()) << dump;
-        int x = 0, y = 0;
-        EXPECT_EQ(ControlTexts::FindTarget(*tree, "row9999", &x, &y), c.lastRow) << c.limit;
-        EXPECT_EQ(ControlTexts::FindTarget(*tree, "返回", &x, &y), c.bar) << c.limit;
-        ControlTexts::Place p;
-        EXPECT_EQ(ControlTexts::FindControl(*tree, "UiListEx", {}, &p), c.list) << c.limit;
+        auto parsed = ControlTree::Parse(dump);
+        ASSERT_TRUE(parsed && parsed->IsArray()) << dump;
+        ControlTexts tree(*parsed);
+        auto shows = [&](const char* text) {
+            return std::any_of(tree.Spots().begin(), tree.Spots().end(),
+                               [&](const ControlTexts::Spot& s) { return tree.Shows(s, text); });
+        };
+        auto listed = std::find_if(tree.Controls().begin(), tree.Controls().end(),
+                                   [](const ControlTexts::Control& k) { return k.type == "UiListEx"; });
+        ASSERT_EQ(listed != tree.Controls().end(), c.list) << c.limit;
         if (c.list) {
-            EXPECT_TRUE(ControlTexts::FindTarget(*tree, "row0", &x, &y)) << c.limit;
+            EXPECT_EQ(tree.Holds(*listed, "row9999"), c.lastRow) << c.limit;
+            EXPECT_TRUE(shows("row0")) << c.limit;  // the row on view, by its part
+        }
+        EXPECT_EQ(shows("返回"), c.bar) << c.limit;
+    }
+}
+
+// A screen of windows, each with the control tree its app presented.
+class Screen {
+public:
+    emu::ScreenWindow* Add(const char* cls, RECT rect, const char* controls, uint32_t owner = 0) {
+        auto w = std::make_unique<emu::ScreenWindow>();
+        w->className = std::u16string(cls, cls + std::char_traits<char>::length(cls));
+        w->rect = rect;
+        w->owner = owner;
+        w->visible = true;
+        w->controlsJson = controls;
+        auto parsed = ControlTree::Parse(controls);
+        EXPECT_TRUE(parsed) << controls;
+        if (parsed) w->controls = std::make_shared<const ControlTree>(std::move(*parsed));
+        return emu::AsScreenWindow(m_stack.Create(std::move(w)));
+    }
+    ScreenTexts Texts() const { return ScreenTexts(m_stack); }
+    emu::WindowStack& Stack() { return m_stack; }
+
+private:
+    emu::WindowStack m_stack;
+};
+
+TEST(ScreenTexts, TapsTheOnePlaceShowingATextAndNamesTheCandidatesOfAGuess) {
+    Screen screen;
+    screen.Add("CMainWnd", {0, 30, 480, 720}, kTree);
+    ScreenTexts texts = screen.Texts();
+    struct Case {
+        const char* text;
+        const char* type;
+        bool ok;
+        int x, y;
+        const char* why;
+    } cases[] = {
+        {"图片列表--->", "", true, 240, 135, ""},
+        {"10086", "", true, 240, 460, ""},
+        {"\\Disk\\b.jpg", "", true, 240, 580, ""},  // the centre of the row's part on view
+        // in the button and the toolbar of the same window: a guess, refused
+        {"当前共有4 张", "", false, 0, 0, "shows in 2 places"},
+        {"当前共有4 张", "UiButtonEx", true, 240, 135, ""},
+        {"返回", "UiButtonEx", false, 0, 0, "no control of class 'UiButtonEx' on screen shows '返回'"},
+        // a row out of view: the search says how to reach it
+        {"\\Disk\\c.jpg", "", false, 0, 0, "a row of the UiListEx out of view holds it (scrollto"},
+    };
+    for (const Case& c : cases) {
+        ScreenTexts::Point at;
+        std::string why;
+        EXPECT_EQ(texts.Target(c.text, c.type, &at, &why), c.ok) << c.text << ": " << why;
+        if (c.ok) {
+            EXPECT_EQ(at.x, c.x) << c.text;
+            EXPECT_EQ(at.y, c.y) << c.text;
+        } else {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
         }
     }
+    ScreenTexts::Point at;
+    std::string why;
+    ASSERT_FALSE(texts.Target("当前共有4 张", "", &at, &why));
+    EXPECT_NE(why.find("UiButtonEx"), std::string::npos) << why;
+    EXPECT_NE(why.find("UiToolbar_Text"), std::string::npos) << why;
+    EXPECT_FALSE(texts.Shows("\\Disk\\c.jpg"));
+}
+
+TEST(ScreenTexts, WhatAnotherWindowCoversIsNotOnScreen) {
+    Screen screen;
+    screen.Add("CHomeWnd", {0, 30, 480, 720},
+               R"([{"type": "CPictureWidget", "rect": [8, 30, 232, 276], "texts": ["home"]},
+                   {"type": "UiButtonEx", "rect": [8, 400, 200, 60], "texts": ["behind"]},
+                   {"type": "UiButtonEx", "rect": [8, 320, 200, 60], "texts": ["half"]}])");
+    screen.Add("CPopup", {0, 30, 480, 350}, R"([{"type": "UiButtonEx", "rect": [0, 30, 480, 320], "texts": ["pop"]}])");
+    ScreenTexts texts = screen.Texts();
+    ScreenTexts::Point at;
+    std::string why;
+    EXPECT_TRUE(texts.Shows("behind"));
+    EXPECT_FALSE(texts.Shows("home"));
+    EXPECT_FALSE(texts.Target("home", "", &at, &why));
+    EXPECT_NE(why.find("nothing on screen shows 'home'"), std::string::npos) << why;
+    // Half covered: the touch goes where it is not.
+    ASSERT_TRUE(texts.Target("half", "", &at, &why)) << why;
+    EXPECT_GE(at.y, 350);
+    ASSERT_TRUE(texts.Target("pop", "", &at, &why)) << why;
+    EXPECT_EQ(at.y, 190);
+}
+
+TEST(ScreenTexts, AnchorsMustShowWhereTheGestureStarts) {
+    Screen screen;
+    screen.Add("CMainWnd", {0, 30, 480, 720}, kTree);
+    ScreenTexts texts = screen.Texts();
+    struct Case {
+        bool byControl;
+        const char* name;
+        int dx, dy;
+        bool ok;
+        int x, y;
+    } cases[] = {
+        {true, "UiListEx", 10, 10, true, 0, 400},
+        {true, "UiListEx", 10, 239, true, 0, 400},
+        {true, "UiListEx", 10, 250, false, 0, 0},  // beyond the list
+        {true, "UiStatic", 5, 20, false, 0, 0},    // its part out of its parent's sight
+        {true, "UiStatic", 5, 5, true, 40, 360},
+        {false, "\\Disk\\b.jpg", 420, 60, true, 0, 520},
+        {false, "\\Disk\\b.jpg", 420, 150, false, 0, 0},  // the row's part below the list
+        {false, "\\Disk\\c.jpg", 1, 1, false, 0, 0},      // out of view
+        {false, "当前共有4 张", 1, 1, false, 0, 0},        // two places take it: a guess
+        {false, "当前共有4 张", 300, 50, true, 40, 100},   // only the button is that wide
+        {true, "UiListEx", 2147483647, 2147483647, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ScreenTexts::Point corner;
+        std::string why;
+        EXPECT_EQ(texts.Anchor(c.byControl, c.name, c.dx, c.dy, &corner, &why), c.ok)
+            << c.name << " " << c.dx << " " << c.dy << ": " << why;
+        if (!c.ok) continue;
+        EXPECT_EQ(corner.x, c.x) << c.name;
+        EXPECT_EQ(corner.y, c.y) << c.name;
+    }
+}
+
+TEST(ScreenTexts, KeysReachAFocusedEditUpTheOwnerChain) {
+    Screen screen;
+    auto* form = screen.Add("CMainWnd", {0, 30, 480, 720},
+                            R"([{"type": "UiSingleLineEdit", "rect": [40, 80, 400, 48], "texts": ["3"]}])");
+    std::string why;
+    EXPECT_FALSE(screen.Texts().KeysReachAField(&why));
+    EXPECT_NE(why.find("no edit field has the focus in CMainWnd"), std::string::npos) << why;
+    form->controls = std::make_shared<const ControlTree>(*ControlTree::Parse(
+        R"([{"type": "UiSingleLineEdit", "rect": [40, 80, 400, 48], "texts": ["3"], "focused": true}])"));
+    EXPECT_TRUE(screen.Texts().KeysReachAField(&why)) << why;
+    // A keypad without a focus of its own passes keys to its owner.
+    auto* keypad = screen.Add("SoftKeypad", {0, 400, 480, 720},
+                              R"([{"type": "KeypadPad", "rect": [0, 400, 480, 320], "texts": [], "parts": []}])",
+                              form->id);
+    EXPECT_TRUE(screen.Texts().KeysReachAField(&why)) << why;
+    // A focused button takes no typing.
+    keypad->controls = std::make_shared<const ControlTree>(*ControlTree::Parse(
+        R"([{"type": "UiButtonEx", "rect": [0, 400, 480, 320], "texts": ["ok"], "focused": true}])"));
+    EXPECT_FALSE(screen.Texts().KeysReachAField(&why));
+    EXPECT_NE(why.find("the focus is on a UiButtonEx"), std::string::npos) << why;
+    EXPECT_TRUE(screen.Texts().TouchLands(10, 30));
+    EXPECT_FALSE(screen.Texts().TouchLands(10, 29));  // the status bar is no window
+    EXPECT_FALSE(screen.Texts().TouchLands(480, 100));
+}
+
+TEST(ScreenTexts, FindsTheListToScrollAndWhichWay) {
+    Screen screen;
+    auto* w = screen.Add("CMainWnd", {0, 30, 480, 720}, kTree);
+    struct Case {
+        const char* text;
+        bool ok;
+        bool whole;
+        int direction;
+        bool partly;
+    } cases[] = {
+        {"10086", true, true, 0, false},          // whole on view: nothing to do
+        {"图片列表--->", true, true, 0, false},    // not a row, but on view
+        {"\\Disk\\b.jpg", true, false, 1, true},  // partly: below the list's bottom
+        {"\\Disk\\d.jpg", true, false, 1, false}, // after the rows on view
+        {"no such row", false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        ScreenTexts::Scroll s;
+        std::string why;
+        ASSERT_EQ(screen.Texts().FindScroll(c.text, &s, &why), c.ok) << c.text << ": " << why;
+        if (!c.ok) continue;
+        EXPECT_EQ(s.whole, c.whole) << c.text;
+        if (c.whole) continue;
+        EXPECT_EQ(s.direction, c.direction) << c.text;
+        EXPECT_EQ(bool(s.partly), c.partly) << c.text;
+        EXPECT_EQ(s.list.y, 400) << c.text;
+        EXPECT_EQ(s.list.h, 240) << c.text;
+        EXPECT_TRUE(s.list.Contains(s.grip.x, s.grip.y)) << c.text;
+    }
+    // Scrolled to its end: the rows on view are the last two, the first row lies before.
+    w->controls = std::make_shared<const ControlTree>(*ControlTree::Parse(R"([
+      {"type": "UiListEx", "rect": [0, 400, 480, 240],
+       "texts": ["10086", "\\Disk\\a.jpg", "", "\\Disk\\b.jpg", "", "\\Disk\\c.jpg", "", "\\Disk\\d.jpg"],
+       "parts": [{"text": "", "rect": [0, 400, 480, 120], "texts": ["", "\\Disk\\c.jpg"]},
+                 {"text": "", "rect": [0, 520, 480, 120], "texts": ["", "\\Disk\\d.jpg"]}]}])"));
+    ScreenTexts::Scroll s;
+    std::string why;
+    ASSERT_TRUE(screen.Texts().FindScroll("\\Disk\\a.jpg", &s, &why)) << why;
+    EXPECT_EQ(s.direction, -1);
+    ScreenTexts::Scroll again;
+    ASSERT_TRUE(screen.Texts().FindScroll("\\Disk\\b.jpg", &again, &why)) << why;
+    EXPECT_EQ(again.rows, s.rows);  // the same rows on view: the list did not move
 }
 
 }  // namespace

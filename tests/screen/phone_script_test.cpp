@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "emulator/device/device_controls.h"
+#include "emulator/device/utf_text.h"
 #include "emulator/screen/protocol/protocol.h"
 #include "emulator/screen/protocol/socket_address.h"
 #include "platform/os/registry.h"
@@ -60,9 +61,11 @@ TEST(PhoneScript, LocksClosesTheGateAndTypesIntoAField) {
                               "key backspace\n"
                               "waitfor field=héllo 世 10000\n"
                               "shot out/screen.png\n"
-                              "dump out/screen.json\n");
+                              "dump out/screen.json\n",
+                              "Form --fields");
     // The folder for the outputs must exist: the script's own folder resolves them.
     ASSERT_NE(run.status, 0) << "writing into a missing folder should fail";
+    EXPECT_NE(run.err.find(":8: shot out/screen.png: cannot write"), std::string::npos) << run.err;
 
     std::filesystem::create_directories(root.Path() / "out");
     run = RunScript(root,
@@ -73,7 +76,8 @@ TEST(PhoneScript, LocksClosesTheGateAndTypesIntoAField) {
                     "key backspace\n"
                     "waitfor field=héllo 世 10000\n"
                     "shot out/screen.png\n"
-                    "dump out/screen.json\n");
+                    "dump out/screen.json\n",
+                    "Form --fields");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(LockValue(), 1u);
     EXPECT_EQ(emu::GetSwitchGateState(), emu::SwitchGateState::Closed);
@@ -104,7 +108,9 @@ TEST(PhoneScript, BadLinesFailNamingTheirLine) {
         {"wait 1\nlock maybe\n", ":2: lock: expected on or off"},
         {"key nosuchkey\n", ":1: key: unknown key"},
         // Failures while running name their line too.
-        {"wait 1\n\nwaitfor no such text 200\nwait 1\n", ":3: waitfor no such text 200: no text"},
+        {"wait 1\n\nwaitfor no such text 200\nwait 1\n", ":3: waitfor no such text 200: nothing on screen shows"},
+        // a part of a text is no match
+        {"waitfor press 200\n", ":1: waitfor press 200: nothing on screen shows 'press' after 200 ms"},
         {"taptext nothing here\n", ":1: taptext nothing here: nothing on screen shows"},
     };
     for (const Case& c : cases) {
@@ -129,16 +135,21 @@ TEST(PhoneScript, TapsWhatTheScreenShows) {
                               // the bar's copy of the button's text, not the button's
                               "tapin Bar press Form\n"
                               "waitfor last=360,630 1000\n"
-                              "taptext press Form\n"
+                              "tapin Button press Form\n"
                               "waitfor last=70,125 1000\n"
                               // points from a control's corner and from a text's place
                               "dbltap 5 6 in Button\n"
                               "waitfor last=25,106 1000\n"
                               "hold 10 20 100 in SingleLineEdit\n"
                               "waitfor last=250,360 1000\n"
-                              "drag 10 20 90 30 100 on press Form\n"
-                              "waitfor last=110,130 1000\n"
-                              "waitfor taps=8 1000\n",
+                              "drag 10 20 90 30 100 on name\n"
+                              "waitfor last=110,230 1000\n"
+                              // a row on view whole: nothing to drag
+                              "scrollto row 1\n"
+                              "waitfor taps=8 1000\n"
+                              // typing reaches the field tapped last
+                              "type 7\n"
+                              "waitfor field=7 1000\n",
                               "Form --fields");
     EXPECT_EQ(run.status, 0) << run.err;
 
@@ -154,6 +165,22 @@ TEST(PhoneScript, TapsWhatTheScreenShows) {
         {"tap 150 6 in Button\n", "no control of class 'Button' on screen takes a touch at 150 6"},
         {"tap 2147483647 2147483647 in Button\n", "no control of class 'Button' on screen takes a touch"},
         {"drag 1 1 2 2 50 on no such text\n", "nothing showing 'no such text' on screen takes a touch at 1 1"},
+        // the button and the bar both show it: a tap on either would be a guess
+        {"taptext press Form\n", "'press Form' shows in 2 places, a tap on one would be a guess: Button (press Form) "
+                                 "at 70,155; Bar (press Form) at 360,660"},
+        {"drag 10 20 90 30 100 on press Form\n", "'press Form' shows in 2 places that take a touch there"},
+        // nothing acts on these
+        {"tap 1000 1000\n", ":2: tap 1000 1000: 1000 1000 is off the 480 x 720 screen"},
+        {"drag 100 100 100 900 200\n", "100 900 is off the 480 x 720 screen"},
+        {"tap 240 10\n", "no window at 240 10 takes the touch"},  // the status bar
+        {"type abc\n", ":2: type abc: no edit field has the focus in Form (tap one first: tapfield LABEL): "
+                       "the text would go nowhere"},
+        {"key backspace\n", "no edit field has the focus in Form"},
+        {"scrollto nothing like it\n", "nothing on screen shows 'nothing like it' and no list on screen holds it"},
+        // a list that does not move under the drag
+        {"scrollto row 3\n", ":2: scrollto row 3: 'row 3' did not come into view: the list stopped moving after 1 drags"},
+        {"waitmodem ATD1; 300\n", ":2: waitmodem ATD1; 300: the modem received no line 'ATD1;' within 300 ms "
+                                  "(it received nothing)"},
     };
     for (const Case& c : refused) {
         testenv::TempDeviceRoot root;
@@ -161,6 +188,181 @@ TEST(PhoneScript, TapsWhatTheScreenShows) {
         EXPECT_NE(run.status, 0) << c.script;
         EXPECT_NE(run.err.find(c.why), std::string::npos) << c.script << "\n" << run.err;
     }
+}
+
+// The settings file in the program's own form: UTF-16 with its mark, CR LF.
+void WriteSettings(const std::filesystem::path& root, const std::vector<std::pair<std::string, std::string>>& pictures) {
+    std::string text = "[setting]\r\nxGrid=2\r\nyGrid=2\r\ninflate=0\r\nperiod=0\r\n[photo]\r\ntotal=" +
+                       std::to_string(pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i)
+        text += "\r\npath" + std::to_string(i) + "=" + pictures[i].first + "\r\nphone" + std::to_string(i) + "=" +
+                pictures[i].second;
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : emu::ToUtf16(text)) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    std::ofstream(root / "widgets/photo/config.ini", std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The rows of the front window's list on view: their texts, and whether each is whole
+// within the list's part on view.
+struct Row {
+    std::vector<std::string> texts;
+    bool whole;
+};
+std::vector<Row> ListRows(const emu::JsonValue& dump) {
+    std::vector<Row> rows;
+    for (const auto& c : dump.Get("windows")->Items().at(0).Get("controls")->Items()) {
+        if (c.Get("type")->String() != "UiListEx") continue;
+        const auto& lr = c.Get("rect")->Items();
+        const double top = lr[1].Number(), bottom = top + lr[3].Number();
+        for (const auto& p : c.Get("parts")->Items()) {
+            Row row;
+            if (const auto* texts = p.Get("texts"))
+                for (const auto& t : texts->Items()) row.texts.push_back(t.String());
+            const auto& r = p.Get("rect")->Items();
+            row.whole = r[1].Number() >= top && r[1].Number() + r[3].Number() <= bottom;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+bool Holds(const std::vector<Row>& rows, const std::string& text, bool whole = true) {
+    for (const Row& r : rows)
+        if (std::find(r.texts.begin(), r.texts.end(), text) != r.texts.end()) return r.whole || !whole;
+    return false;
+}
+
+// On the real phone: the settings program's picture list and the file browser, each
+// longer than the screen. A row out of view is no match for a tap; scrollto brings it.
+TEST(PhoneScript, RowsOutOfViewAreReachedByScrollingOrFail) {
+    screentest::PhoneHarness phone(screentest::PhoneHarness::Start::Home, {});
+    ASSERT_TRUE(phone.Connect());
+    // Made by the first start: the sample photos. Twelve more in a folder of their own, and
+    // a list of fourteen rows.
+    const std::filesystem::path photos = phone.Root() / "Disk/photo";
+    std::filesystem::create_directories(photos / "big");
+    std::vector<std::pair<std::string, std::string>> pictures = {{"\\Disk\\photo\\forest.jpg", ""},
+                                                                 {"\\Disk\\photo\\meadow.png", ""}};
+    for (int i = 1; i <= 12; ++i) {
+        std::filesystem::copy_file(photos / "forest.jpg", photos / "big" / ("huge" + std::to_string(i) + ".jpg"));
+        pictures.push_back({"\\Disk\\photo\\big\\huge" + std::to_string(i) + ".jpg", ""});
+    }
+    std::filesystem::copy_file(photos / "night.jpg", photos / "z.heic");
+    WriteSettings(phone.Root(), pictures);
+
+    // Commands on the socket start at once: the home screen shows its widget first.
+    ASSERT_TRUE(testenv::WaitUntil(
+        [&] {
+            auto d = phone.Dump();
+            return d && d->Get("windows")->Items().size() == 1 &&
+                   !d->Get("windows")->Items()[0].Get("controls")->Items().empty();
+        },
+        60000));
+    ASSERT_TRUE(phone.Command("dbltap 40 40 in CPictureWidget"));
+    ASSERT_TRUE(phone.WaitFor("预览", 60000));
+    ASSERT_TRUE(phone.Command("taptext 图片列表--->"));
+    const std::string far = "\\Disk\\photo\\big\\huge10.jpg";
+    auto rows = ListRows(*phone.Dump());
+    ASSERT_TRUE(Holds(rows, "\\Disk\\photo\\forest.jpg"));
+    ASSERT_FALSE(Holds(rows, far, false));
+    std::string message;
+    EXPECT_FALSE(phone.Command("taptext " + far, &message));
+    EXPECT_NE(message.find("nothing on screen shows '" + far + "'; a row of the UiListEx out of view holds it "
+                           "(scrollto " + far + " brings it into view)"), std::string::npos) << message;
+    // Nothing was tapped: the list is in front as it was.
+    auto after = phone.Dump();
+    EXPECT_EQ(screentest::WindowClasses(*after).at(0), "MzWndClass");
+    EXPECT_TRUE(Holds(ListRows(*after), "\\Disk\\photo\\forest.jpg"));
+
+    ASSERT_TRUE(phone.Command("scrollto " + far));
+    EXPECT_TRUE(Holds(ListRows(*phone.Dump()), far));
+    // The row is tapped now: its number editor opens, and the number shows in its row.
+    ASSERT_TRUE(phone.Command("taptext " + far));
+    ASSERT_TRUE(phone.Command("type 555"));
+    ASSERT_TRUE(phone.Command("tapin UiToolbar_Text 完成"));
+    rows = ListRows(*phone.Dump());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
+        return r.texts == std::vector<std::string>{"555", far};
+    }));
+
+    // The file browser: its rows' names past their mark, the last one out of view.
+    ASSERT_TRUE(phone.Command("taptext 添加"));
+    ASSERT_TRUE(phone.WaitFor("取消", 60000));
+    rows = ListRows(*phone.Dump());
+    ASSERT_FALSE(Holds(rows, "\u25CB z.heic", false));
+    for (const char* line : {"taptext z.heic", "taptext \u25CB z.heic", "drag 420 40 60 40 400 on z.heic"}) {
+        EXPECT_FALSE(phone.Command(line, &message)) << line;
+        EXPECT_NE(message.find("z.heic"), std::string::npos) << line << ": " << message;
+    }
+    ASSERT_TRUE(phone.Command("scrollto z.heic"));
+    ASSERT_TRUE(phone.Command("taptext z.heic"));
+    ASSERT_TRUE(phone.WaitFor("\u25CF z.heic", 5000));
+    ASSERT_TRUE(phone.Command("taptext night.jpg"));
+    ASSERT_TRUE(phone.WaitFor("\u25CF night.jpg", 5000));
+    // Back to the top, and a text no list holds.
+    ASSERT_TRUE(phone.Command("scrollto huge1.jpg"));
+    EXPECT_TRUE(Holds(ListRows(*phone.Dump()), "\u25CB huge1.jpg"));
+    EXPECT_FALSE(phone.Command("scrollto huge99.jpg", &message));
+    EXPECT_NE(message.find("no list on screen holds it"), std::string::npos) << message;
+    // Nothing in the browser has the focus: keys go up its owners to the settings form,
+    // whose focus is on the button tapped last: typing would go nowhere.
+    EXPECT_FALSE(phone.Command("type abc", &message));
+    EXPECT_NE(message.find("the focus is on a UiButtonEx of CMainWnd, not on an edit field"), std::string::npos)
+        << message;
+    EXPECT_FALSE(phone.Command("tap 1000 1000", &message));
+    EXPECT_NE(message.find("off the 480 x 720 screen"), std::string::npos) << message;
+}
+
+// The phone with its own home screen, a script and the flags given.
+ScriptRun RunHome(const testenv::TempDeviceRoot& root, const std::string& text, std::vector<std::string> flags = {}) {
+    std::string script = (root.Path() / "home.script").string();
+    std::ofstream(script, std::ios::trunc) << text;
+    std::vector<std::string> argv = {LUMENFRAME_PHONE_EXE, "--headless", "--device", root.Path().string()};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    argv.push_back("--script");
+    argv.push_back(script);
+    Child phone(argv, root.Path().string(), (root.Path() / "home").string());
+    int status = phone.Wait(90000);
+    return {status, phone.Out(), phone.Err()};
+}
+
+// The first picture is chosen at random: with --seed every run shows, and so dials, the
+// same one, and waitmodem sees what the modem received in its own run only.
+TEST(PhoneScript, AFixedSeedDialsTheSameNumberInEveryRun) {
+    testenv::TempDeviceRoot root;
+    unsetenv("LUMENFRAME_RANDOM_SEED");  // the flag alone fixes it
+    ASSERT_EQ(RunHome(root, "quit\n").status, 0);  // the first start makes the sample photos
+    WriteSettings(root.Path(), {{"\\Disk\\photo\\sunset.jpg", "111"},
+                                {"\\Disk\\photo\\forest.jpg", "222"},
+                                {"\\Disk\\photo\\meadow.png", "333"},
+                                {"\\Disk\\photo\\night.jpg", "444"}});
+    const std::string hold = "hold 116 138 900 in CPictureWidget\n";
+    const std::vector<std::string> seed = {"--seed", "12345"};
+    // A number no picture has: the command fails, naming what the modem received.
+    ScriptRun probe = RunHome(root, hold + "waitmodem ATD999; 3000\n", seed);
+    ASSERT_EQ(probe.status, 1);
+    const std::string said = "the modem received no line 'ATD999;' within 3000 ms (it received ";
+    const size_t at = probe.err.find(said);
+    ASSERT_NE(at, std::string::npos) << probe.err;
+    const std::string dial = probe.err.substr(at + said.size(), std::string("ATD111;").size());
+    ASSERT_TRUE(dial == "ATD111;" || dial == "ATD222;" || dial == "ATD333;" || dial == "ATD444;") << probe.err;
+    const std::string log = (root.Path() / ".emulator/modem.log").string();
+    for (int run = 0; run < 5; ++run) {
+        const size_t before = ReadFile(log).size();
+        ScriptRun r = RunHome(root, hold + "waitmodem " + dial + " 20000\n", seed);
+        EXPECT_EQ(r.status, 0) << "run " << run << ": " << r.err;
+        EXPECT_EQ(ReadFile(log).substr(before), dial + "\r\n") << "run " << run;
+    }
+    // The log holds the earlier runs' dials; a run that dials nothing sees none of them.
+    ScriptRun quiet = RunHome(root, "waitmodem " + dial + " 500\n", seed);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_NE(quiet.err.find("(it received nothing)"), std::string::npos) << quiet.err;
+    // A seed that is no number is refused.
+    EXPECT_EQ(RunHome(root, "quit\n", {"--seed", "-1"}).status, 2);
+    EXPECT_EQ(RunHome(root, "quit\n", {"--seed", "4294967296"}).status, 2);
 }
 
 TEST(PhoneSocket, RefusesAnotherProtocolVersion) {
@@ -245,6 +447,13 @@ TEST(PhoneModem, LogsEveryByteAndAnswersEachLine) {
         },
         10000);
     EXPECT_EQ(log, sent);
+    // waitmodem takes whole lines, each once, in the order they came.
+    std::string message;
+    EXPECT_FALSE(phone.Command("waitmodem ATD1234567 300", &message));
+    EXPECT_TRUE(phone.Command("waitmodem ATD1234567; 5000"));
+    EXPECT_TRUE(phone.Command("waitmodem AT+CHUP 5000"));
+    EXPECT_FALSE(phone.Command("waitmodem ATD1234567; 300", &message));
+    EXPECT_NE(message.find("(it received ATD+86"), std::string::npos) << message;
 }
 
 }  // namespace

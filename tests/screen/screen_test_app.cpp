@@ -4,7 +4,9 @@
 //
 //   screen_test_app NAME [--rect L T R B] [--fields] [--modal] [--block] [--raise CLASS]
 //     --fields       also show edit fields (one labelled by a text of its own, one by a label
-//                    beside it, two of the same label) and a bar that repeats the button's text
+//                    beside it, two of the same label; a tap on one gives it the focus), a
+//                    bar that repeats the button's text, and a list of three rows that shows
+//                    its first and never scrolls
 //     --modal        also open a window owned by the first (NAME-modal)
 //     --block        after the first frame, stop handling events (a blocked app, which says it
 //                    waits as a prescribed wait would)
@@ -38,6 +40,19 @@ std::string Name;
 int Taps = 0, Downs = 0, LastX = -1, LastY = -1;
 std::u16string Field;
 bool Fields = false;
+int Focus = 0;  // the --fields edit that has the focus (its id), 0: none
+
+// The --fields edits: id, rectangle in the window, texts.
+struct Edit {
+    int id, x, y, w, h;
+    const char* texts;
+};
+constexpr Edit kEdits[] = {
+    {4, 20, 200, 300, 40, "\"42\", \"name\""},
+    {6, 140, 250, 200, 60, ""},
+    {7, 20, 340, 200, 40, "\"twin\""},
+    {8, 240, 340, 200, 40, "\"twin\""},
+};
 
 // The --fields controls, placed from the window's top-left corner.
 std::string FieldControls(int left, int top, int width) {
@@ -47,16 +62,25 @@ std::string FieldControls(int left, int top, int width) {
         return std::string(out);
     };
     std::string press = emu::JsonQuote("press " + Name);
-    return ", {\"type\": \"Bar\", \"id\": 3, \"rect\": " + rect(0, 600, width, 60) + ", \"texts\": [" + press +
-           "], \"parts\": [{\"text\": " + press + ", \"rect\": " + rect(width / 2, 600, width / 2, 60) + "}]}" +
-           ", {\"type\": \"SingleLineEdit\", \"id\": 4, \"rect\": " + rect(20, 200, 300, 40) +
-           ", \"texts\": [\"42\", \"name\"]}" +
-           ", {\"type\": \"Label\", \"id\": 5, \"rect\": " + rect(20, 260, 100, 40) + ", \"texts\": [\"phone\"]}" +
-           ", {\"type\": \"SingleLineEdit\", \"id\": 6, \"rect\": " + rect(140, 250, 200, 60) + ", \"texts\": []}" +
-           ", {\"type\": \"SingleLineEdit\", \"id\": 7, \"rect\": " + rect(20, 340, 200, 40) +
-           ", \"texts\": [\"twin\"]}" +
-           ", {\"type\": \"SingleLineEdit\", \"id\": 8, \"rect\": " + rect(240, 340, 200, 40) +
-           ", \"texts\": [\"twin\"]}";
+    std::string out = ", {\"type\": \"Bar\", \"id\": 3, \"rect\": " + rect(0, 600, width, 60) + ", \"texts\": [" +
+                      press + "], \"parts\": [{\"text\": " + press + ", \"rect\": " +
+                      rect(width / 2, 600, width / 2, 60) + "}]}" + ", {\"type\": \"Label\", \"id\": 5, \"rect\": " +
+                      rect(20, 260, 100, 40) + ", \"texts\": [\"phone\"]}" +
+                      ", {\"type\": \"List\", \"id\": 9, \"rect\": " + rect(240, 420, 200, 150) +
+                      ", \"texts\": [\"row 1\", \"row 2\", \"row 3\"], \"parts\": [{\"text\": \"row 1\", \"rect\": " +
+                      rect(240, 420, 200, 150) + "}]}";
+    for (const Edit& e : kEdits)
+        out += ", {\"type\": \"SingleLineEdit\", \"id\": " + std::to_string(e.id) + ", \"rect\": " +
+               rect(e.x, e.y, e.w, e.h) + ", \"texts\": [" + e.texts + "]" +
+               (Focus == e.id ? ", \"focused\": true}" : "}");
+    return out;
+}
+
+// A tap in the window (its coordinates) on an edit gives it the focus.
+void FocusAt(int x, int y) {
+    if (!Fields) return;
+    for (const Edit& e : kEdits)
+        if (x >= e.x && x < e.x + e.w && y >= e.y && y < e.y + e.h) Focus = e.id;
 }
 
 std::string Controls(const AppWindow& w) {
@@ -171,6 +195,7 @@ int main(int argc, char** argv) {
                     ++Taps;
                     LastX = e.x;
                     LastY = e.y;
+                    FocusAt(e.x, e.y);
                     break;
                 case emu::ScreenEvent::Kind::Text:
                     Field += e.text;

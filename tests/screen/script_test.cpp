@@ -31,6 +31,8 @@ TEST(Script, ParsesEveryCommand) {
         {"shot out/a.png", Op::Shot, {}, "/base/out/a.png"},
         {"dump /abs/a.json", Op::Dump, {}, "/abs/a.json"},
         {"waitfor 图片 数 2 5000", Op::WaitFor, {5000}, "图片 数 2"},
+        {"scrollto \u25CB z.heic", Op::ScrollTo, {}, "\u25CB z.heic"},
+        {"waitmodem ATD10086; 5000", Op::WaitModem, {5000}, "ATD10086;"},
         {"quit", Op::Quit, {}, ""},
     };
     for (const Case& c : cases) {
@@ -81,7 +83,7 @@ TEST(Script, RefusesBadLines) {
     const char* bad[] = {
         "tapp 1 2", "tap 1", "tap 1 2 3", "tap x 2", "tap -1 2", "wait", "hold 1 2",
         "type", "key", "key f13", "lock", "lock yes", "gate ajar", "shot", "waitfor 100",
-        "waitfor text", "quit now",
+        "waitfor text", "quit now", "scrollto", "waitmodem 100", "waitmodem ATD1;", "waitmodem ATD1; -5",
         // what tapping by the screen's contents needs
         "tapfield", "tapin", "tapin UiToolbar_Text", "tap 1 2 in", "tap 1 2 in A B", "tap 1 2 on",
         "tap 1 2 at x", "drag 1 2 3 4 in A",

@@ -111,7 +111,8 @@ UiListEx::UiListEx() : m_p(new UiListExPrivate) {
         for (size_t i = 0; i < m_p->rows.size(); ++i) {
             RECT r = emu::MakeRect(0, static_cast<int>(i) * m_p->itemHeight - top, GetWidth(), m_p->itemHeight);
             if (r.bottom <= 0 || r.top >= GetHeight()) continue;
-            parts.push_back({m_p->rows[i]->m_textFirst.C_Str(), r});
+            const ListItemEx& row = *m_p->rows[i];
+            parts.push_back({row.m_textFirst.C_Str(), r, {row.m_textSecond.C_Str()}});
         }
         if (m_p->deletingRow >= 0) parts.push_back({u"删除", GetDeleteButtonRect()});
         return parts;
