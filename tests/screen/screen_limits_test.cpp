@@ -273,12 +273,15 @@ TEST(ScreenLimits, TheLongestLegitimateDumpPasses) {
     for (int frame = 0; frame < 3; ++frame)
         app->SendBytes(proto::Encode(proto::Present{w, 480, 690, 0, 0, 480, 690, pixels, dump}));
     EXPECT_TRUE(app->Answers());
-    // Its first row, its last and the bar after the list are all found.
-    for (const char* text : {"10086", "13900000000", "添加"})
+    // Its first row and the bar after the list show; its last row, out of view, is in
+    // the dump.
+    for (const char* text : {"10086", "添加"})
         EXPECT_TRUE(phone.WaitFor(text, 5000)) << text;
     const std::string path = phone.Out("long.json");
     ASSERT_TRUE(phone.Command("dump " + path));
-    EXPECT_GT(screentest::ReadFile(path).size(), dump.size());
+    const std::string whole = screentest::ReadFile(path);
+    EXPECT_GT(whole.size(), dump.size());
+    EXPECT_NE(whole.find("\"13900000000\""), std::string::npos);
     EXPECT_TRUE(app->Answers());
     EXPECT_EQ(Log(phone).find("disconnected"), std::string::npos) << Log(phone);
 }
