@@ -264,7 +264,8 @@ std::vector<std::string_view> ControlTexts::Texts(const Spot& spot) const {
     std::vector<std::string_view> out;
     const ControlTree::Range r = spot.part != kNoPart ? m_tree.m_parts[spot.part].texts
                                                       : m_tree.m_controls[m_controls[spot.control].tree].texts;
-    for (uint32_t i = r.begin; i < r.end; ++i) out.push_back(TextOf(m_tree.m_texts[i]));
+    for (uint32_t i = r.begin; i < r.end; ++i)
+        if (m_tree.m_texts[i] != ControlTree::kNone) out.push_back(m_tree.Text(m_tree.m_texts[i]));
     if (spot.part != kNoPart && r.Size() == 0) out.push_back(TextOf(m_tree.m_parts[spot.part].text));
     return out;
 }

@@ -131,7 +131,8 @@ public:
     const std::vector<Control>& Controls() const { return m_controls; }
     const std::vector<Spot>& Spots() const { return m_spots; }
 
-    // The texts a spot shows: a part's (its "texts", else its "text"), or a control's.
+    // The texts a spot shows: a part's (its "texts", else its "text"), or a control's;
+    // an entry that is no string shows nothing.
     std::vector<std::string_view> Texts(const Spot& spot) const;
     bool Shows(const Spot& spot, std::string_view wanted) const;
     // A control's "texts": for a control with parts, its content, on view or not (every row
