@@ -281,7 +281,10 @@ TEST(PhoneScript, RowsOutOfViewAreReachedByScrollingOrFail) {
     EXPECT_TRUE(Holds(ListRows(*phone.Dump()), far));
     // The row is tapped now: its number editor opens, and the number shows in its row.
     ASSERT_TRUE(phone.Command("taptext " + far));
-    ASSERT_TRUE(phone.Command("type 555"));
+    // The editor opens as the app handles the tap, and typing refuses (doing nothing) until
+    // its field has the focus.
+    std::string refused;
+    ASSERT_TRUE(testenv::WaitUntil([&] { return phone.Command("type 555", &refused); }, 60000)) << refused;
     ASSERT_TRUE(phone.Command("tapin UiToolbar_Text 完成"));
     rows = ListRows(*phone.Dump());
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
