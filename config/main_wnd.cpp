@@ -4,6 +4,7 @@
 
 #include "config/number_text.h"
 #include "config/photo_list_wnd.h"
+#include "config/version.h"
 #include "store/home_cell.h"
 #include "store/widget_config.h"
 #include "platform/os/library.h"
@@ -15,8 +16,9 @@ namespace {
 
 constexpr int kToolbarHeight = 65;
 
-constexpr char16_t kVersion[] = u"v0.7.4";
-constexpr char16_t kAboutText[] = u"Lumenframe 照片插件 v0.7.4\n作者：Lumenframe 开发组";
+constexpr char16_t kCaptionText[] = u"照片插件配置 ";
+constexpr char16_t kAboutName[] = u"Lumenframe 照片插件 ";
+constexpr char16_t kAboutAuthor[] = u"\n作者：Lumenframe 开发组";
 constexpr char16_t kResizeReminder[] = u"如果您改变了插件大小，请重新加载插件。";
 constexpr char16_t kWidgetLibrary[] = u"\\widgets\\photo\\Lumenframe.dll";
 constexpr char16_t kWidgetExport[] = u"CreateWidgetInstance";
@@ -54,8 +56,7 @@ BOOL CMainWnd::OnInitDialog() {
 
     m_layoutY = 0;
     {
-        std::u16string title = u"照片插件配置 ";
-        title += kVersion;
+        const std::u16string title = std::u16string(kCaptionText) + kVersionText;
         m_caption.SetText(title.c_str());
         AddFormControl(&m_caption, 0, GetWidth(), 42, 52);
     }
@@ -138,9 +139,11 @@ void CMainWnd::OnControlCommand(WPARAM wParam, LPARAM lParam) {
             if (m_previewing) MzMessageBoxEx(m_hWnd, kResizeReminder, u"", 0, 0);
             PostQuitMessage(0);
             break;
-        case 1:
-            MzMessageBoxEx(m_hWnd, kAboutText, u"", 0, 0);
+        case 1: {
+            const std::u16string about = std::u16string(kAboutName) + kVersionText + kAboutAuthor;
+            MzMessageBoxEx(m_hWnd, about.c_str(), u"", 0, 0);
             break;
+        }
         case 2:
             MzCloseSip();
             if (m_previewing)
