@@ -36,15 +36,7 @@ LPCWSTR CMainWnd::GetMzClassName() {
     return PlatformText(u"CMainWnd");
 }
 
-CMainWnd::~CMainWnd() {
-    if (m_pPreviewWidget) {
-        // Detach first so that the window never keeps a pointer to a deleted control.
-        RemoveUiWin(m_pPreviewWidget);
-        m_pPreviewWidget->EndWidget();
-        delete m_pPreviewWidget;
-        m_pPreviewWidget = nullptr;
-    }
-}
+CMainWnd::~CMainWnd() { DropPreviewWidget(); }
 
 BOOL CMainWnd::OnInitDialog() {
     if (!CMzWndEx::OnInitDialog()) return 0;
@@ -291,14 +283,18 @@ int CMainWnd::HostPreviewWidget() {
 void CMainWnd::EndPreview() {
     m_previewing = 0;
     m_toolbar.SetButtonText(2, u"预览");
-    if (m_pPreviewWidget) {
-        RemoveUiWin(m_pPreviewWidget);
-        m_pPreviewWidget->EndWidget();
-        delete m_pPreviewWidget;
-        m_pPreviewWidget = nullptr;
-    }
+    DropPreviewWidget();
     RestoreForm();
     RepaintNow();
+}
+
+void CMainWnd::DropPreviewWidget() {
+    if (!m_pPreviewWidget) return;
+    // Detach first so that the window never keeps a pointer to a deleted control.
+    RemoveUiWin(m_pPreviewWidget);
+    m_pPreviewWidget->EndWidget();
+    delete m_pPreviewWidget;
+    m_pPreviewWidget = nullptr;
 }
 
 void CMainWnd::RestoreForm() {

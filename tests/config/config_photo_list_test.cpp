@@ -350,7 +350,7 @@ TEST_F(PhotoListTest, TheLongestListASettingsFileMakesIsDumpedWhole) {
     const std::u16string value(259, u'\x01');
     for (size_t i = 0;; ++i) {
         std::u16string line = u"phone" + Num(i) + u"=" + value;
-        if (bytes + 2 * (2 + line.size()) > (1u << 20)) break;
+        if (bytes + 2 * (2 + line.size()) > CIniFile::kMaxFileBytes) break;
         bytes += 2 * (2 + line.size());
         lines.push_back(line);
     }
