@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kToolbarHeight = 65;
-
 constexpr char16_t kCaptionText[] = u"照片插件配置 ";
 constexpr char16_t kAboutName[] = u"Lumenframe 照片插件 ";
 constexpr char16_t kAboutAuthor[] = u"\n作者：Lumenframe 开发组";
@@ -42,7 +40,7 @@ BOOL CMainWnd::OnInitDialog() {
     if (!CMzWndEx::OnInitDialog()) return 0;
 
     m_scroll.EnableClipExtend(false);
-    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - kToolbarHeight, 0);
+    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - MZ_TOOLBAR_HEIGHT, 0);
     m_scroll.SetID(MAINWND_ID_SCROLL);
     AddUiWin(&m_scroll);
 
@@ -67,7 +65,7 @@ BOOL CMainWnd::OnInitDialog() {
     m_btnPhotoList.SetText3(FormatWithNumber(u"当前共有",
                                              static_cast<int>(g_widgetConfig.picturePaths.size()),
                                              u" 张"));
-    m_btnPhotoList.SetButtonType(263);
+    m_btnPhotoList.SetButtonType(MZC_BUTTON_LIST_ARROW);
     AddFormControl(&m_btnPhotoList, 40, GetWidth() - 80, 70, 80);
 
     // The options, below the controls above, which keep their places.
@@ -80,7 +78,7 @@ BOOL CMainWnd::OnInitDialog() {
     SetupToggle(m_btnShuffle, MAINWND_ID_SHUFFLE, u"随机顺序");
     ShowToggle(m_btnShuffle, m_shuffleOn, kShuffleOn, kShuffleOff);
 
-    m_toolbar.SetPos(0, GetHeight() - kToolbarHeight, GetWidth(), kToolbarHeight, 0);
+    m_toolbar.SetPos(0, GetHeight() - MZ_TOOLBAR_HEIGHT, GetWidth(), MZ_TOOLBAR_HEIGHT, 0);
     m_toolbar.SetButton(0, true, true, u"退出");
     m_toolbar.SetButton(1, true, true, u"关于");
     m_toolbar.SetButton(2, true, true, u"预览");
@@ -103,7 +101,7 @@ void CMainWnd::SetupNumberEdit(UiSingleLineEdit& edit, DWORD id, const char16_t*
     edit.SetTip2(label, false);
     edit.SetLeftInvalid(120);
     edit.SetText(FormatDecimal(value));
-    edit.SetSipMode(9, 0xFFFFFFFF);
+    edit.SetSipMode(SIP_MODE_NUMERIC, SIP_PARAM_ALL_KEYS);
     m_scroll.AddChild(&edit);
     m_layoutY += 58;
 }
@@ -162,9 +160,9 @@ void CMainWnd::OpenPhotoList() {
     const RECT area = MzGetWorkArea();
     list.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, m_hWnd, 0,
                 WS_POPUP, 0);
-    list.SetAnimateType_Show(13);
-    list.SetAnimateType_Hide(14);
-    if (list.DoModal(1) == 1) {
+    list.SetAnimateType_Show(MZ_ANIMATE_SLIDE_IN_FROM_RIGHT);
+    list.SetAnimateType_Hide(MZ_ANIMATE_SLIDE_OUT_TO_RIGHT);
+    if (list.DoModal(1) == PHOTOLIST_BACK) {
         m_btnPhotoList.SetText3(FormatWithNumber(
             u"当前共有", static_cast<int>(g_widgetConfig.picturePaths.size()), u" 张"));
         m_btnPhotoList.Invalidate();
@@ -299,7 +297,7 @@ void CMainWnd::DropPreviewWidget() {
 
 void CMainWnd::RestoreForm() {
     AddUiWin(&m_scroll);
-    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - kToolbarHeight, 0);
+    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - MZ_TOOLBAR_HEIGHT, 0);
     m_scroll.SetTopPos(0);
 }
 
