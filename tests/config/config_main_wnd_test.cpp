@@ -536,12 +536,14 @@ TEST_F(MainWndTest, ExitFromThePreviewRemindsFirst) {
     EXPECT_NE(m_wnd.PreviewWidget(), nullptr);
 }
 
-TEST_F(MainWndTest, AboutNamesTheAuthors) {
+TEST_F(MainWndTest, AboutNamesTheVersionAndTheAuthors) {
     Open();
     std::vector<std::u16string> boxes;
     AnswerMessageBox(&boxes);
     ASSERT_TRUE(m_screen.TapText(u"关于"));
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].find(u"Lumenframe 照片插件 " + std::u16string(kVersionText)), 0u)
+        << emu::Utf8(boxes[0]);
     EXPECT_NE(boxes[0].find(u"Lumenframe 开发组"), std::u16string::npos);
     EXPECT_FALSE(emu::MessageLoop::Instance().QuitPending());
 }
