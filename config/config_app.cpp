@@ -32,8 +32,8 @@ BOOL CConfigApp::Init() {
     const RECT area = MzGetWorkArea();
     m_mainWnd.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, nullptr,
                      0, 0, 0);
-    m_mainWnd.SetAnimateType_Show(13);
-    m_mainWnd.SetAnimateType_Hide(14);
+    m_mainWnd.SetAnimateType_Show(MZ_ANIMATE_SLIDE_IN_FROM_RIGHT);
+    m_mainWnd.SetAnimateType_Hide(MZ_ANIMATE_SLIDE_OUT_TO_RIGHT);
     m_mainWnd.Show(true, true);
     return 1;
 }

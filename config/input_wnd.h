@@ -1,6 +1,7 @@
 // CInputWnd: the modal editor of one picture's phone number. The opener sets the text,
-// creates the window and runs DoModal(1): 1 when the user pressed Done (the text then
-// holds what the field held, empty included), 2 on Cancel (the text is unchanged).
+// creates the window and runs DoModal(1): INPUTWND_DONE when the user pressed Done (the
+// text then holds what the field held, empty included), INPUTWND_CANCELLED on Cancel (the
+// text is unchanged).
 #pragma once
 
 #include "platform/toolkit/controls.h"
@@ -10,6 +11,10 @@
 
 constexpr DWORD INPUTWND_ID_EDIT = 1000;
 constexpr DWORD INPUTWND_ID_TOOLBAR = 1001;
+
+// What DoModal returns.
+constexpr int INPUTWND_DONE = 1;
+constexpr int INPUTWND_CANCELLED = 2;
 
 class CInputWnd : public CMzWndEx {
 public:

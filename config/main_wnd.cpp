@@ -4,6 +4,7 @@
 
 #include "config/number_text.h"
 #include "config/photo_list_wnd.h"
+#include "config/version.h"
 #include "store/home_cell.h"
 #include "store/widget_config.h"
 #include "platform/os/library.h"
@@ -13,10 +14,9 @@
 
 namespace {
 
-constexpr int kToolbarHeight = 65;
-
-constexpr char16_t kVersion[] = u"v0.7.4";
-constexpr char16_t kAboutText[] = u"Lumenframe 照片插件 v0.7.4\n作者：Lumenframe 开发组";
+constexpr char16_t kCaptionText[] = u"照片插件配置 ";
+constexpr char16_t kAboutName[] = u"Lumenframe 照片插件 ";
+constexpr char16_t kAboutAuthor[] = u"\n作者：Lumenframe 开发组";
 constexpr char16_t kResizeReminder[] = u"如果您改变了插件大小，请重新加载插件。";
 constexpr char16_t kWidgetLibrary[] = u"\\widgets\\photo\\Lumenframe.dll";
 constexpr char16_t kWidgetExport[] = u"CreateWidgetInstance";
@@ -34,28 +34,19 @@ LPCWSTR CMainWnd::GetMzClassName() {
     return PlatformText(u"CMainWnd");
 }
 
-CMainWnd::~CMainWnd() {
-    if (m_pPreviewWidget) {
-        // Detach first so that the window never keeps a pointer to a deleted control.
-        RemoveUiWin(m_pPreviewWidget);
-        m_pPreviewWidget->EndWidget();
-        delete m_pPreviewWidget;
-        m_pPreviewWidget = nullptr;
-    }
-}
+CMainWnd::~CMainWnd() { DropPreviewWidget(); }
 
 BOOL CMainWnd::OnInitDialog() {
     if (!CMzWndEx::OnInitDialog()) return 0;
 
     m_scroll.EnableClipExtend(false);
-    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - kToolbarHeight, 0);
+    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - MZ_TOOLBAR_HEIGHT, 0);
     m_scroll.SetID(MAINWND_ID_SCROLL);
     AddUiWin(&m_scroll);
 
     m_layoutY = 0;
     {
-        std::u16string title = u"照片插件配置 ";
-        title += kVersion;
+        const std::u16string title = std::u16string(kCaptionText) + kVersionText;
         m_caption.SetText(title.c_str());
         AddFormControl(&m_caption, 0, GetWidth(), 42, 52);
     }
@@ -74,7 +65,7 @@ BOOL CMainWnd::OnInitDialog() {
     m_btnPhotoList.SetText3(FormatWithNumber(u"当前共有",
                                              static_cast<int>(g_widgetConfig.picturePaths.size()),
                                              u" 张"));
-    m_btnPhotoList.SetButtonType(263);
+    m_btnPhotoList.SetButtonType(MZC_BUTTON_LIST_ARROW);
     AddFormControl(&m_btnPhotoList, 40, GetWidth() - 80, 70, 80);
 
     // The options, below the controls above, which keep their places.
@@ -87,7 +78,7 @@ BOOL CMainWnd::OnInitDialog() {
     SetupToggle(m_btnShuffle, MAINWND_ID_SHUFFLE, u"随机顺序");
     ShowToggle(m_btnShuffle, m_shuffleOn, kShuffleOn, kShuffleOff);
 
-    m_toolbar.SetPos(0, GetHeight() - kToolbarHeight, GetWidth(), kToolbarHeight, 0);
+    m_toolbar.SetPos(0, GetHeight() - MZ_TOOLBAR_HEIGHT, GetWidth(), MZ_TOOLBAR_HEIGHT, 0);
     m_toolbar.SetButton(0, true, true, u"退出");
     m_toolbar.SetButton(1, true, true, u"关于");
     m_toolbar.SetButton(2, true, true, u"预览");
@@ -110,7 +101,7 @@ void CMainWnd::SetupNumberEdit(UiSingleLineEdit& edit, DWORD id, const char16_t*
     edit.SetTip2(label, false);
     edit.SetLeftInvalid(120);
     edit.SetText(FormatDecimal(value));
-    edit.SetSipMode(9, 0xFFFFFFFF);
+    edit.SetSipMode(SIP_MODE_NUMERIC, SIP_PARAM_ALL_KEYS);
     m_scroll.AddChild(&edit);
     m_layoutY += 58;
 }
@@ -138,9 +129,11 @@ void CMainWnd::OnControlCommand(WPARAM wParam, LPARAM lParam) {
             if (m_previewing) MzMessageBoxEx(m_hWnd, kResizeReminder, u"", 0, 0);
             PostQuitMessage(0);
             break;
-        case 1:
-            MzMessageBoxEx(m_hWnd, kAboutText, u"", 0, 0);
+        case 1: {
+            const std::u16string about = std::u16string(kAboutName) + kVersionText + kAboutAuthor;
+            MzMessageBoxEx(m_hWnd, about.c_str(), u"", 0, 0);
             break;
+        }
         case 2:
             MzCloseSip();
             if (m_previewing)
@@ -167,9 +160,9 @@ void CMainWnd::OpenPhotoList() {
     const RECT area = MzGetWorkArea();
     list.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, m_hWnd, 0,
                 WS_POPUP, 0);
-    list.SetAnimateType_Show(13);
-    list.SetAnimateType_Hide(14);
-    if (list.DoModal(1) == 1) {
+    list.SetAnimateType_Show(MZ_ANIMATE_SLIDE_IN_FROM_RIGHT);
+    list.SetAnimateType_Hide(MZ_ANIMATE_SLIDE_OUT_TO_RIGHT);
+    if (list.DoModal(1) == PHOTOLIST_BACK) {
         m_btnPhotoList.SetText3(FormatWithNumber(
             u"当前共有", static_cast<int>(g_widgetConfig.picturePaths.size()), u" 张"));
         m_btnPhotoList.Invalidate();
@@ -288,19 +281,23 @@ int CMainWnd::HostPreviewWidget() {
 void CMainWnd::EndPreview() {
     m_previewing = 0;
     m_toolbar.SetButtonText(2, u"预览");
-    if (m_pPreviewWidget) {
-        RemoveUiWin(m_pPreviewWidget);
-        m_pPreviewWidget->EndWidget();
-        delete m_pPreviewWidget;
-        m_pPreviewWidget = nullptr;
-    }
+    DropPreviewWidget();
     RestoreForm();
     RepaintNow();
 }
 
+void CMainWnd::DropPreviewWidget() {
+    if (!m_pPreviewWidget) return;
+    // Detach first so that the window never keeps a pointer to a deleted control.
+    RemoveUiWin(m_pPreviewWidget);
+    m_pPreviewWidget->EndWidget();
+    delete m_pPreviewWidget;
+    m_pPreviewWidget = nullptr;
+}
+
 void CMainWnd::RestoreForm() {
     AddUiWin(&m_scroll);
-    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - kToolbarHeight, 0);
+    m_scroll.SetPos(0, 0, GetWidth(), GetHeight() - MZ_TOOLBAR_HEIGHT, 0);
     m_scroll.SetTopPos(0);
 }
 

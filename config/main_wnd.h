@@ -55,6 +55,8 @@ private:
     // Loads the widget library, creates the widget, sizes, hosts and starts it. 0 when
     // the library or its export is missing (nothing is hosted then).
     int HostPreviewWidget();
+    // Takes the hosted widget out of the window, ends and deletes it; nothing when none.
+    void DropPreviewWidget();
     void RestoreForm();
     void RepaintNow();
 

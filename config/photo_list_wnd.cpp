@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr int kToolbarHeight = 65;
 constexpr int kRowHeight = 120;
-constexpr WORD kPointerReleased = 3;
 
 }  // namespace
 
@@ -33,13 +31,13 @@ BOOL CPhotoListWnd::OnInitDialog() {
     if (!CMzWndEx::OnInitDialog()) return 0;
 
     m_toolbar.SetID(PHOTOLIST_ID_TOOLBAR);
-    m_toolbar.SetPos(0, GetHeight() - kToolbarHeight, GetWidth(), kToolbarHeight, 0);
+    m_toolbar.SetPos(0, GetHeight() - MZ_TOOLBAR_HEIGHT, GetWidth(), MZ_TOOLBAR_HEIGHT, 0);
     m_toolbar.SetButton(0, true, true, u"返回");
     m_toolbar.SetButton(2, true, true, u"添加");
     AddUiWin(&m_toolbar);
 
     m_list.SetID(PHOTOLIST_ID_LIST);
-    m_list.SetPos(0, 0, GetWidth(), GetHeight() - kToolbarHeight, 0);
+    m_list.SetPos(0, 0, GetWidth(), GetHeight() - MZ_TOOLBAR_HEIGHT, 0);
     m_list.EnableDragModeH(true);
     m_list.EnableInsideScroll(true);
     m_list.EnableUltraGridlines(true);
@@ -85,7 +83,7 @@ LRESULT CPhotoListWnd::MzDefWndProc(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void CPhotoListWnd::OnRowTap(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) != PHOTOLIST_ID_LIST || HIWORD(wParam) != kPointerReleased) return;
+    if (LOWORD(wParam) != PHOTOLIST_ID_LIST || HIWORD(wParam) != MZ_LIST_POINTER_RELEASE) return;
     // A touch that scrolled the list or moved is not a tap.
     if (m_list.IsMouseDownAtScrolling() || m_list.IsMouseMoved()) return;
     const int index = m_list.CalcIndexOfPos(LOWORD(static_cast<uintptr_t>(lParam)),
@@ -98,7 +96,7 @@ void CPhotoListWnd::OnRowTap(WPARAM wParam, LPARAM lParam) {
     const RECT area = MzGetWorkArea();
     input.Create(area.left, area.top, area.right - area.left, area.bottom - area.top, m_hWnd, 0,
                  WS_POPUP, 0);
-    if (input.DoModal(1) == 1) {
+    if (input.DoModal(1) == INPUTWND_DONE) {
         m_modified = true;
         row->m_textFirst = input.GetText();
     }
@@ -136,7 +134,7 @@ void CPhotoListWnd::OnBack() {
         // Tell the user when the file still holds the old list.
         if (!g_widgetConfig.SaveSettings()) MzMessageBoxEx(m_hWnd, u"保存配置失败", u"", 0, 0);
     }
-    EndModal(1);
+    EndModal(PHOTOLIST_BACK);
 }
 
 void CPhotoListWnd::OnAdd() {

@@ -1,7 +1,8 @@
 // CPhotoListWnd: the modal list of the widget's pictures, one row per picture (thumbnail,
 // phone number, path). A tap on a row edits its number, the list's removal gesture drops
 // a row, Add imports pictures through the platform's file browser. Back writes the rows
-// into the settings and saves them, only when something changed, and ends with 1.
+// into the settings and saves them, only when something changed, and ends the modal loop
+// with PHOTOLIST_BACK.
 #pragma once
 
 #include "platform/toolkit/controls.h"
@@ -10,6 +11,9 @@
 
 constexpr DWORD PHOTOLIST_ID_TOOLBAR = 101;
 constexpr DWORD PHOTOLIST_ID_LIST = 102;
+
+// What DoModal returns after Back.
+constexpr int PHOTOLIST_BACK = 1;
 
 class CPhotoListWnd : public CMzWndEx {
 public:

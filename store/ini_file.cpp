@@ -14,8 +14,6 @@ static_assert(std::endian::native == std::endian::little, "the file's units are 
 
 namespace {
 
-constexpr DWORD kMaxFileBytes = 1048576;
-constexpr int kPathUnits = 260;
 char16_t const kEmpty[1] = {0};
 
 bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }

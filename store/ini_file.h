@@ -22,6 +22,11 @@
 
 class CIniFile {
 public:
+    // The largest file a load reads, and a save replaces without keeping it: 1 MiB.
+    static constexpr DWORD kMaxFileBytes = 1048576;
+    // The units of `path`, its terminator included.
+    static constexpr int kPathUnits = 260;
+
     CIniFile();
     virtual ~CIniFile();
     CIniFile(const CIniFile&) = delete;
@@ -91,7 +96,7 @@ public:
     // Owned, zero-terminated; no CR, LF or NUL in lines read from a file. Read freely, but
     // change only through the operations above, which keep the lookup cache exact.
     std::vector<char16_t*> lines;
-    char16_t path[260];
+    char16_t path[kPathUnits];
 
 private:
     // Opens the file for a load, or, when it is missing, the new file that a save has

@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr DWORD kMaxFileBytes = 1048576;
 // About 200 ms in all: far longer than a load holds the file for its read.
 constexpr int kRetries = 50;
 constexpr DWORD kRetryPauseMs = 4;
@@ -93,7 +92,7 @@ bool MustKeep(HANDLE file) {
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
     if (size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return true;
-    if (high != 0 || size > kMaxFileBytes) return true;
+    if (high != 0 || size > CIniFile::kMaxFileBytes) return true;
     if (size == 0) return false;
     const DWORD units = size / 2;
     std::unique_ptr<char16_t[]> text(new (std::nothrow) char16_t[units + 1]);

@@ -180,9 +180,9 @@ void CPictureWidget::DrawPhoto(HDC canvas, const PicturePlacement& place) {
     const RECT origin = {0, 0, clip.right - clip.left, clip.bottom - clip.top};
     RECT shifted = {photo.left - clip.left, photo.top - clip.top, photo.right - clip.left,
                     photo.bottom - clip.top};
-    if (cut && MzBlt(cut, &origin, canvas, &clip, kMzBltCopy, 0, 0, 0, 0, false) &&
+    if (cut && MzBlt(cut, &origin, canvas, &clip, kMzBltCopy, 0, 0, 0, 0, kMzBltFromSourceRect) &&
         m_photo.Draw(cut, &shifted, true, true))
-        MzBlt(canvas, &clip, cut, &origin, kMzBltCopy, 0, 0, 0, 0, false);
+        MzBlt(canvas, &clip, cut, &origin, kMzBltCopy, 0, 0, 0, 0, kMzBltFromSourceRect);
     m_cut.UnloadImage();
 }
 
@@ -197,12 +197,12 @@ void CPictureWidget::PaintWin(HDC hdcDst, RECT* prcWin) {
     shrunk.bottom -= kMargin;
     HDC from = m_fadeLength ? m_fadeFrom.GetDC() : nullptr;
     if (!from) {
-        MzBlt(hdcDst, &shrunk, canvas, &shrunk, 1, 0, 0, 0, 0, true);
+        MzBlt(hdcDst, &shrunk, canvas, &shrunk, kMzBltCopy, 0, 0, 0, 0, kMzBltAnchored);
         return;
     }
     // A frame of the fade: the old picture, and the new one laid over it at the share of
     // the fade gone by now.
-    MzBlt(hdcDst, &shrunk, from, &shrunk, kMzBltCopy, 0, 0, 0, 0, true);
+    MzBlt(hdcDst, &shrunk, from, &shrunk, kMzBltCopy, 0, 0, 0, 0, kMzBltAnchored);
     const int w = std::min<int>(shrunk.right - shrunk.left, m_canvas.GetImageWidth());
     const int h = std::min<int>(shrunk.bottom - shrunk.top, m_canvas.GetImageHeight());
     if (w <= 0 || h <= 0) return;
@@ -243,7 +243,7 @@ bool CPictureWidget::KeepCanvasForFade() {
         return false;
     HDC from = m_fadeFrom.GetDC();
     const RECT area = {0, 0, m_width, m_height};
-    return from && MzBlt(from, &area, canvas, &area, kMzBltCopy, 0, 0, 0, 0, true);
+    return from && MzBlt(from, &area, canvas, &area, kMzBltCopy, 0, 0, 0, 0, kMzBltAnchored);
 }
 
 void CPictureWidget::BeginFade(DWORD length) {

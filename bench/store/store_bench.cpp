@@ -48,7 +48,7 @@ int PicturesForOneMiB() {
     int low = 20, high = 40000;
     while (low < high) {
         int mid = (low + high + 1) / 2;
-        if (FileBytes(SettingsLines(mid)) < 1048576) low = mid;
+        if (FileBytes(SettingsLines(mid)) < CIniFile::kMaxFileBytes) low = mid;
         else high = mid - 1;
     }
     return low;

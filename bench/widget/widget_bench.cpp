@@ -7,21 +7,19 @@
 // gets a new modification time before every change, so it is decoded every time while the
 // unchanged background and frame may be kept.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <optional>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
-#include <unistd.h>
-
-#include <sys/stat.h>
 
 #include "emulator/device/device_root.h"
 #include "emulator/phone/asset_painter.h"
@@ -30,15 +28,20 @@
 #include "platform/os/gdi.h"
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/mz_wnd.h"
-#include "widget/picture_fit.h"
 #include "platform/toolkit/surface.h"
+#include "store/home_cell.h"
 #include "tests/common/temp_dir.h"
 #include "tests/widget/widget_files.h"
+#include "widget/picture_fit.h"
 #include "widget/picture_widget.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The largest tile, 4 x 4 cells (464 x 552).
+constexpr int kTileWidth = 4 * kCellWidth;
+constexpr int kTileHeight = 4 * kCellHeight;
 
 // Photo-like content: smooth gradients with a little noise, so the JPEG is not trivial.
 uint32_t PhotoPixel(int x, int y) {
@@ -74,7 +77,8 @@ public:
         const fs::path photo = m_root / "widgets/photo";
         fs::create_directories(photo);
         // The sizes the phone's device setup paints them at.
-        emu::SaveSurfacePng(emu::AssetPainter::Background(464, 552), (photo / "bg.png").string());
+        emu::SaveSurfacePng(emu::AssetPainter::Background(kTileWidth, kTileHeight),
+                            (photo / "bg.png").string());
         emu::SaveSurfacePng(emu::AssetPainter::Frame(400, 480), (photo / "frame.png").string());
         widgettest::WriteJpeg(m_root / "Disk/photo/big.jpg", 4000, 3000, 90, PhotoPixel);
         widgettest::WritePng(m_root / "Disk/photo/hd.png", 1920, 1080, [](int x, int y) {
@@ -123,7 +127,7 @@ std::unique_ptr<CPictureWidget> StartedWidget(int cells, int border,
     s.paths = std::move(paths);
     widgettest::WriteSettings(Root().Path(), s);
     auto widget = std::make_unique<CPictureWidget>();
-    widget->SetPos(0, 0, cells * 116, cells * 138);
+    widget->SetPos(0, 0, cells * kCellWidth, cells * kCellHeight);
     if (!widget->StartWidget()) return nullptr;
     return widget;
 }
@@ -146,8 +150,8 @@ void PictureChange(benchmark::State& state, int cells, const char16_t* path, int
         state.SkipWithError("the widget did not start");
         return;
     }
-    Surface target(cells * 116, cells * 138);
-    RECT tile = {0, 0, cells * 116, cells * 138};
+    Surface target(cells * kCellWidth, cells * kCellHeight);
+    RECT tile = {0, 0, cells * kCellWidth, cells * kCellHeight};
     for (auto _ : state) {
         state.PauseTiming();
         Renew(path);
@@ -183,7 +187,7 @@ void BM_FillChange_Jpeg4000x3000_4x4(benchmark::State& state) {
 void BM_PhotoOnly_Jpeg4000x3000_4x4(benchmark::State& state) {
     const char16_t* path = u"\\Disk\\photo\\big.jpg";
     Root();
-    const int w = 4 * 116 - 20, h = 4 * 138 - 20;
+    const int w = kTileWidth - 20, h = kTileHeight - 20;
     Surface canvas(w, h);
     ImagingHelper photo;
     for (auto _ : state) {
@@ -217,7 +221,7 @@ void BM_FadeFrame_4x4(benchmark::State& state) {
         s.paths = {u"\\Disk\\photo\\big.jpg", u"\\Disk\\photo\\a.jpg"};
         widgettest::WriteSettings(Root().Path(), s);
     }
-    widget->SetPos(0, 0, 464, 552);
+    widget->SetPos(0, 0, kTileWidth, kTileHeight);
     host.AddUiWin(widget.get());
     if (!widget->StartWidget()) {
         state.SkipWithError("the widget did not start");
@@ -225,11 +229,11 @@ void BM_FadeFrame_4x4(benchmark::State& state) {
     }
     widget->OnLButtonDblClk(0, 200, 200);  // a change, faded
     screen.Advance(500);
-    Surface target(464, 552);
-    RECT tile = {0, 0, 464, 552};
+    Surface target(kTileWidth, kTileHeight);
+    RECT tile = {0, 0, kTileWidth, kTileHeight};
     for (auto _ : state) {
         widget->PaintWin(&target, &tile);
-        benchmark::DoNotOptimize(target.Pixel(232, 276));
+        benchmark::DoNotOptimize(target.Pixel(kTileWidth / 2, kTileHeight / 2));
     }
     host.RemoveUiWin(widget.get());
     widget->EndWidget();
@@ -237,13 +241,13 @@ void BM_FadeFrame_4x4(benchmark::State& state) {
 
 // Its floor: one constant-alpha blend of the 444 x 532 picture area.
 void BM_BlendArea_444x532(benchmark::State& state) {
-    Surface from(464, 552), to(464, 552);
+    Surface from(kTileWidth, kTileHeight), to(kTileWidth, kTileHeight);
     from.Clear(0xFF336699);
     to.Clear(0xFF996633);
     const BLENDFUNCTION half = {AC_SRC_OVER, 0, 128, 0};
     for (auto _ : state) {
         AlphaBlend(&to, 10, 10, 444, 532, &from, 0, 0, 444, 532, half);
-        benchmark::DoNotOptimize(to.Pixel(232, 276));
+        benchmark::DoNotOptimize(to.Pixel(kTileWidth / 2, kTileHeight / 2));
     }
 }
 
@@ -261,7 +265,7 @@ long StatusKiB(const char* field) {
 // growth in KiB over the draw (reset just before it), or -1.
 int DrawPeakChild(const char* root, const char* path, bool fill) {
     emu::SetDeviceRoot(root);
-    Surface canvas(464, 552);
+    Surface canvas(kTileWidth, kTileHeight);
     canvas.Clear(0xFF000000);
     std::string p(path);
     std::u16string device(p.begin(), p.end());
@@ -325,8 +329,8 @@ void BM_RotateTenBigPhotos(benchmark::State& state) {
         state.SkipWithError("the widget did not start");
         return;
     }
-    Surface target(464, 552);
-    RECT tile = {0, 0, 464, 552};
+    Surface target(kTileWidth, kTileHeight);
+    RECT tile = {0, 0, kTileWidth, kTileHeight};
     const long before = ResidentKiB();
     for (auto _ : state) {
         widget->ShowNextPicture();
@@ -345,8 +349,8 @@ void BM_Soak10000(benchmark::State& state) {
         state.SkipWithError("the widget did not start");
         return;
     }
-    Surface target(232, 276);
-    RECT tile = {0, 0, 232, 276};
+    Surface target(2 * kCellWidth, 2 * kCellHeight);
+    RECT tile = {0, 0, 2 * kCellWidth, 2 * kCellHeight};
     for (int i = 0; i < 200; ++i) {
         widget->ShowNextPicture();
         widget->PaintWin(&target, &tile);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1048576) return 0;  // a load refuses bigger files
+    if (size > CIniFile::kMaxFileBytes) return 0;  // a load refuses bigger files
     size_t units = size / 2;
     std::vector<char16_t> text(units + 1, 0);
     std::memcpy(text.data(), data, units * 2);

@@ -49,11 +49,14 @@ private:
     UiScrollWinPrivate* m_p;
 };
 
-// A toolbar of three text buttons along a window's bottom edge (65 pixels high): button 0
-// at the left, 1 in the centre, 2 at the right, each a third of the width. A press (down
-// and up on the same enabled, visible button) sends OnControlCommand(MAKEWPARAM(toolbar
-// ID, 0), button index) to the host window. A disabled button is drawn dimmed and sends
-// nothing; a button never set is not shown.
+// The height of a window's toolbar, which the numeric keypad keeps clear.
+constexpr int MZ_TOOLBAR_HEIGHT = 65;
+
+// A toolbar of three text buttons along a window's bottom edge (MZ_TOOLBAR_HEIGHT high):
+// button 0 at the left, 1 in the centre, 2 at the right, each a third of the width. A
+// press (down and up on the same enabled, visible button) sends
+// OnControlCommand(MAKEWPARAM(toolbar ID, 0), button index) to the host window. A disabled
+// button is drawn dimmed and sends nothing; a button never set is not shown.
 class UiToolbar_Text : public UiWin {
 public:
     UiToolbar_Text();
@@ -88,8 +91,11 @@ private:
 // Soft input panel modes of UiSingleLineEdit::SetSipMode.
 constexpr int SIP_MODE_NONE = 0;
 // A numeric keypad (1-9, *, 0, #, +, backspace, done) shown while the field has focus,
-// just above the bottom 65 pixels of the window it serves, so never over its toolbar.
+// just above the bottom MZ_TOOLBAR_HEIGHT pixels of the window it serves, so never over
+// its toolbar.
 constexpr int SIP_MODE_NUMERIC = 9;
+// SetSipMode's param for a panel with every key (-1).
+constexpr DWORD SIP_PARAM_ALL_KEYS = 0xFFFFFFFF;
 
 // A single-line text field, drawn as a white card. A tap focuses it and places the cursor;
 // typed characters (OnChar) go in at the cursor, backspace (8) removes the one before it;
@@ -106,8 +112,8 @@ public:
     void SetLeftInvalid(int width);            // left margin kept free of text, pixels
     // The soft input panel shown while the field has focus: SIP_MODE_NUMERIC gives the
     // numeric keypad, and the field then takes only what its keys type (a keyboard's
-    // other characters are dropped); param is kept for the panel (-1: every key). Other
-    // modes: none.
+    // other characters are dropped); param is kept for the panel (SIP_PARAM_ALL_KEYS: every
+    // key). Other modes: none.
     void SetSipMode(int mode, DWORD param);
     void SetTextSize(int size);                // text height in pixels (default 22)
 #ifdef _WIN32

@@ -19,6 +19,11 @@
 class CMzWndPrivate;
 class Surface;
 
+// Animation types of CMzWnd::SetAnimateType_Show and SetAnimateType_Hide.
+constexpr int MZ_ANIMATE_NONE = 0;
+constexpr int MZ_ANIMATE_SLIDE_IN_FROM_RIGHT = 13;  // a show
+constexpr int MZ_ANIMATE_SLIDE_OUT_TO_RIGHT = 14;   // a hide
+
 class CMzWnd {
 public:
     CMzWnd();
@@ -77,7 +82,7 @@ public:
     void MzGetClientRect(RECT* rect) const;  // (0, 0, width, height)
     BOOL Show(bool bShow = true, bool bAnimate = true);
     bool IsVisible() const;
-    // 13: slide in from the right (show); 14: slide out to the right (hide); 0: none.
+    // One of MZ_ANIMATE_*.
     void SetAnimateType_Show(int type);
     void SetAnimateType_Hide(int type);
     BOOL SetWindowTextW(LPCWSTR text);

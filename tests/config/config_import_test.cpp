@@ -18,16 +18,17 @@
 #include "platform/os/file_browser.h"
 #include "tests/common/pixel_check.h"
 #include "tests/config/config_fixture.h"
+#include "tests/config/main_wnd_fixture.h"
 
 namespace {
 
-using configtest::ConfigTest;
+using configtest::OpenMainWndTest;
 using configtest::ReadBytes;
 using configtest::Utf16File;
 using configtest::WriteBytes;
 using configtest::WriteSolidPng;
 
-class ImportTest : public ConfigTest {
+class ImportTest : public OpenMainWndTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(emu::RegisterFileBrowser(LUMENFRAME_FILE_BROWSER_LIBRARY));
@@ -36,13 +37,8 @@ protected:
         WriteBytes(Host("Disk/photo/broken.jpg"), "not a picture at all");
         WriteSolidPng(Host("Disk/photo/sub/c.png"), 25, 25, 0xFF0000FF);
         WriteBytes(Host("Disk/photo/notes.txt"), "skipped: not a picture");
-        WriteSettings({u"[setting]", u"xGrid=2", u"yGrid=2", u"inflate=0", u"period=0",
-                       u"[photo]", u"total=1", u"path0=\\Disk\\photo\\a.png", u"phone0=110"});
-        m_area = MzGetWorkArea();
-        ASSERT_TRUE(m_main.Create(m_area.left, m_area.top, m_area.right - m_area.left,
-                                  m_area.bottom - m_area.top, nullptr, 0, 0, 0));
-        m_main.Show(true, false);
-        m_screen.RunUntilIdle();
+        WriteSettings(PictureSettings({u"\\Disk\\photo\\a.png"}, {u"110"}));
+        OpenMainWndTest::SetUp();
     }
 
     // The browser's window, found by its class (it lives in the component's library).
@@ -92,9 +88,6 @@ protected:
             out.push_back(list.List().GetItem(i)->m_textSecond.C_Str());
         return out;
     }
-
-    RECT m_area{};
-    CMainWnd m_main;
 };
 
 TEST_F(ImportTest, ThreeChosenFilesBecomeRowsAtTheEnd) {

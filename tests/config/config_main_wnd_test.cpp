@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "config/main_wnd.h"
+#include "config/version.h"
 #include "platform/widget_host/ui_widget.h"
+#include "store/home_cell.h"
 #include "tests/common/pixel_check.h"
 #include "tests/config/config_fixture.h"
 
@@ -107,7 +109,8 @@ TEST_F(MainWndTest, FormShowsLoadedValuesInItsLayout) {
             EXPECT_TRUE(HasText(*c, t)) << e.id << " lacks " << emu::Utf8(t);
     }
     // The caption is the first child of the scroll window, at its top.
-    std::optional<emu::test::FoundText> caption = m_screen.FindText(u"照片插件配置 v0.7.4");
+    std::optional<emu::test::FoundText> caption =
+        m_screen.FindText(u"照片插件配置 " + std::u16string(kVersionText));
     ASSERT_TRUE(caption.has_value());
     EXPECT_EQ(caption->control.type, "UiCaption");
     ExpectRect(caption->rect, Rect(0, 0, W(), 42), "caption");
@@ -318,9 +321,10 @@ TEST_F(MainWndTest, OptionRowsSetTheKeysAndThePreviewShowsThem) {
     if (real) {
         ASSERT_TRUE(m_wnd.IsPreviewing());
         // Filled: the photo reaches the top and bottom of the picture area.
-        for (int y : {10, 138, 265})
-            EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + 116, m_area.top + y,
-                                            0xFF3366CC, "row " + std::to_string(y)));
+        for (int y : {10, kCellHeight, 2 * kCellHeight - 11})
+            EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + kCellWidth,
+                                            m_area.top + y, 0xFF3366CC,
+                                            "row " + std::to_string(y)));
         PressPreview(&boxes, 0);
     }
 
@@ -335,8 +339,9 @@ TEST_F(MainWndTest, OptionRowsSetTheKeysAndThePreviewShowsThem) {
                          u"path0=\\Disk\\photo\\blue.png", u"phone0="}));
     if (real) {
         // Fitted again: a band of background above the photo.
-        EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + 116, m_area.top + 20,
-                                        0xFF202020, "band above the fitted photo"));
+        EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + kCellWidth,
+                                        m_area.top + 20, 0xFF202020,
+                                        "band above the fitted photo"));
         PressPreview(&boxes, 0);
     }
     EXPECT_TRUE(boxes.empty() || !real);
@@ -411,11 +416,11 @@ TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     PressPreview(&boxes, 0);
     ASSERT_TRUE(m_wnd.IsPreviewing());
     // The widget paints inside the tile's 10-pixel margin, not beyond the tile.
-    const uint32_t first = m_screen.Pixel(m_area.left + 116, m_area.top + 138);
+    const uint32_t first = m_screen.Pixel(m_area.left + kCellWidth, m_area.top + kCellHeight);
     EXPECT_TRUE(first == 0xFF3366CCu || first == 0xFFCC6633u) << std::hex << first;
     // The photo's middle row, across the whole picture area inside the margin.
-    const RECT middleRow = {m_area.left + 10, m_area.top + 138, m_area.left + 222,
-                            m_area.top + 139};
+    const RECT middleRow = {m_area.left + 10, m_area.top + kCellHeight,
+                            m_area.left + 2 * kCellWidth - 10, m_area.top + kCellHeight + 1};
     EXPECT_TRUE(pixelcheck::RegionIs(m_screen.Pixels(), middleRow, first, "first picture"));
     // Hosted on this window, the widget gets its timer: after the period the other picture.
     m_screen.Advance(6100);
@@ -426,8 +431,8 @@ TEST_F(MainWndTest, PreviewHostsTheWidgetAndGoesBack) {
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->GetPosX(), 0);
     EXPECT_EQ(widget->GetPosY(), 0);
-    EXPECT_EQ(widget->GetWidth(), 232);
-    EXPECT_EQ(widget->GetHeight(), 276);
+    EXPECT_EQ(widget->GetWidth(), 2 * kCellWidth);
+    EXPECT_EQ(widget->GetHeight(), 2 * kCellHeight);
     EXPECT_EQ(widget->GetParentWnd(), m_wnd.m_hWnd);
     EXPECT_FALSE(DumpOf(m_wnd, MAINWND_ID_SCROLL).has_value());
     std::optional<emu::DumpControl> toolbar = DumpOf(m_wnd, MAINWND_ID_TOOLBAR);
@@ -470,8 +475,8 @@ TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
     std::vector<std::u16string> boxes;
     PressPreview(&boxes, 0);
     ASSERT_NE(m_wnd.PreviewWidget(), nullptr);
-    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), 116);
-    EXPECT_EQ(m_wnd.PreviewWidget()->GetHeight(), 138);
+    EXPECT_EQ(m_wnd.PreviewWidget()->GetWidth(), kCellWidth);
+    EXPECT_EQ(m_wnd.PreviewWidget()->GetHeight(), kCellHeight);
     PressPreview(&boxes, 0);
     TypeIntoField(m_wnd, MAINWND_ID_CELLS_ACROSS, u"4");
     PressPreview(&boxes, 0);
@@ -481,8 +486,8 @@ TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->GetPosX(), 0);
     EXPECT_EQ(widget->GetPosY(), 0);
-    EXPECT_EQ(widget->GetWidth(), 464);
-    EXPECT_EQ(widget->GetHeight(), 138);
+    EXPECT_EQ(widget->GetWidth(), 4 * kCellWidth);
+    EXPECT_EQ(widget->GetHeight(), kCellHeight);
     // The picture shows across the new tile, up to its right margin.
     EXPECT_TRUE(pixelcheck::RegionIs(m_screen.Pixels(),
                                      {m_area.left + 10, m_area.top + 69, m_area.left + 454,
@@ -496,8 +501,8 @@ TEST_F(MainWndTest, SecondPreviewTakesTheCellCountsItSaved) {
     PressPreview(&boxes, 0);
     widget = m_wnd.PreviewWidget();
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->GetWidth(), 232);
-    EXPECT_EQ(widget->GetHeight(), 414);
+    EXPECT_EQ(widget->GetWidth(), 2 * kCellWidth);
+    EXPECT_EQ(widget->GetHeight(), 3 * kCellHeight);
     EXPECT_TRUE(pixelcheck::PixelIs(m_screen.Pixels(), m_area.left + 300, m_area.top + 69,
                                     m_screen.Pixel(m_area.left + 479, m_area.top + 450),
                                     "beyond the third preview's tile"));
@@ -531,12 +536,14 @@ TEST_F(MainWndTest, ExitFromThePreviewRemindsFirst) {
     EXPECT_NE(m_wnd.PreviewWidget(), nullptr);
 }
 
-TEST_F(MainWndTest, AboutNamesTheAuthors) {
+TEST_F(MainWndTest, AboutNamesTheVersionAndTheAuthors) {
     Open();
     std::vector<std::u16string> boxes;
     AnswerMessageBox(&boxes);
     ASSERT_TRUE(m_screen.TapText(u"关于"));
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].find(u"Lumenframe 照片插件 " + std::u16string(kVersionText)), 0u)
+        << emu::Utf8(boxes[0]);
     EXPECT_NE(boxes[0].find(u"Lumenframe 开发组"), std::u16string::npos);
     EXPECT_FALSE(emu::MessageLoop::Instance().QuitPending());
 }

@@ -13,43 +13,18 @@
 #include "config/photo_list_wnd.h"
 #include "tests/common/pixel_check.h"
 #include "tests/config/config_fixture.h"
+#include "tests/config/main_wnd_fixture.h"
 
 namespace {
 
-using configtest::ConfigTest;
+using configtest::OpenMainWndTest;
 using configtest::ReadBytes;
 using configtest::Utf16File;
 using configtest::WriteSolidPng;
+using testsettings::Num;
 
-class PhotoListTest : public ConfigTest {
+class PhotoListTest : public OpenMainWndTest {
 protected:
-    void SetUp() override {
-        m_area = MzGetWorkArea();
-        ASSERT_TRUE(m_main.Create(m_area.left, m_area.top, m_area.right - m_area.left,
-                                  m_area.bottom - m_area.top, nullptr, 0, 0, 0));
-        m_main.Show(true, false);
-        m_screen.RunUntilIdle();
-    }
-    // The settings with n pictures under \Disk\photo, all keys present.
-    std::vector<std::u16string> SettingsLines(const std::vector<std::u16string>& paths,
-                                              const std::vector<std::u16string>& phones) {
-        std::vector<std::u16string> lines = {u"[setting]", u"xGrid=2", u"yGrid=2",
-                                             u"inflate=0", u"period=0", u"[photo]"};
-        lines.push_back(u"total=" + Num(paths.size()));
-        for (size_t i = 0; i < paths.size(); ++i) {
-            lines.push_back(u"path" + Num(i) + u"=" + paths[i]);
-            lines.push_back(u"phone" + Num(i) + u"=" + phones[i]);
-        }
-        return lines;
-    }
-    static std::u16string Num(size_t n) {
-        std::u16string s;
-        do {
-            s.insert(s.begin(), static_cast<char16_t>(u'0' + n % 10));
-            n /= 10;
-        } while (n);
-        return s;
-    }
     // Opens the list from the main window; `inside` runs in its modal loop and must end
     // it (Back). Returns the main window's count text afterwards.
     void RunList(std::function<void(CPhotoListWnd&)> inside) {
@@ -116,9 +91,6 @@ protected:
         return out;
     }
     std::string PngPath(const std::string& name) { return "Disk/photo/" + name; }
-
-    RECT m_area{};
-    CMainWnd m_main;
 };
 
 TEST_F(PhotoListTest, RowsFollowTheSettingsWithTheirThumbnails) {
@@ -127,7 +99,7 @@ TEST_F(PhotoListTest, RowsFollowTheSettingsWithTheirThumbnails) {
     const std::vector<std::u16string> paths = {u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\gone.jpg",
                                                u"\\Disk\\photo\\b.png", u"\\Disk\\photo\\a.png"};
     const std::vector<std::u16string> phones = {u"111", u"", u"333", u"444"};
-    WriteSettings(SettingsLines(paths, phones));
+    WriteSettings(PictureSettings(paths, phones));
     const std::string before = ReadBytes(ConfigPath());
     RunList([&](CPhotoListWnd& list) {
         EXPECT_EQ(Column(list, false), paths);
@@ -198,7 +170,7 @@ class NumberEdit : public PhotoListTest, public ::testing::WithParamInterface<Ed
 TEST_P(NumberEdit, DoneTakesTheTextCancelKeepsTheRow) {
     const EditCase c = GetParam();
     WriteSolidPng(Host(PngPath("a.png")), 20, 20, 0xFF0000FF);
-    WriteSettings(SettingsLines({u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png"}, {u"", u"10086"}));
+    WriteSettings(PictureSettings({u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png"}, {u"", u"10086"}));
     const std::string before = ReadBytes(ConfigPath());
     RunList([&](CPhotoListWnd& list) {
         ScriptEditor(u"10086", [&](CInputWnd& input) {
@@ -220,7 +192,7 @@ TEST_P(NumberEdit, DoneTakesTheTextCancelKeepsTheRow) {
     if (c.done) {
         // Even an unchanged number counts as a change: the file is rewritten.
         EXPECT_EQ(ReadBytes(ConfigPath()),
-                  Utf16File(SettingsLines({u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png"},
+                  Utf16File(PictureSettings({u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png"},
                                           {u"", c.number})));
     } else {
         EXPECT_EQ(ReadBytes(ConfigPath()), before);
@@ -239,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberEdit,
 // taken is the digits.
 TEST_F(PhotoListTest, NumberEditorShowsOnlyWhatItsKeypadTypes) {
     WriteSolidPng(Host(PngPath("a.png")), 20, 20, 0xFF0000FF);
-    WriteSettings(SettingsLines({u"\\Disk\\photo\\a.png"}, {u""}));
+    WriteSettings(PictureSettings({u"\\Disk\\photo\\a.png"}, {u""}));
     Surface digitsOnly;
     RunList([&](CPhotoListWnd&) {
         for (const char16_t* typed : {u"138", u"1a3中b8"}) {
@@ -272,7 +244,7 @@ TEST_F(PhotoListTest, OnlyAStillTapOpensTheEditor) {
         paths.push_back(u"\\Disk\\photo\\p" + Num(i) + u".jpg");
         phones.push_back(Num(i));
     }
-    WriteSettings(SettingsLines(paths, phones));
+    WriteSettings(PictureSettings(paths, phones));
     RunList([&](CPhotoListWnd& list) {
         // A finger that moves and comes back is no tap.
         const POINT p = RowCentre(1);
@@ -333,7 +305,7 @@ TEST_F(PhotoListTest, RemovingRowsReleasesThemAndBackSavesTheRest) {
     WriteSolidPng(Host(PngPath("a.png")), 20, 20, 0xFF0000FF);
     const std::vector<std::u16string> paths = {u"\\Disk\\photo\\a.png", u"\\Disk\\photo\\b.png",
                                                u"\\Disk\\photo\\c.png"};
-    WriteSettings(SettingsLines(paths, {u"1", u"2", u"3"}));
+    WriteSettings(PictureSettings(paths, {u"1", u"2", u"3"}));
     auto swipeAndDelete = [this](CPhotoListWnd& list, int row) {
         const POINT p = RowCentre(row);
         m_screen.Drag(p.x + 150, p.y, p.x - 150, p.y, 300, 10);
@@ -349,7 +321,7 @@ TEST_F(PhotoListTest, RemovingRowsReleasesThemAndBackSavesTheRest) {
         EXPECT_TRUE(list.IsModified());
         EXPECT_TRUE(m_screen.TapText(u"返回"));
     });
-    std::vector<std::u16string> lines = SettingsLines(paths, {u"1", u"2", u"3"});
+    std::vector<std::u16string> lines = PictureSettings(paths, {u"1", u"2", u"3"});
     lines[6] = u"total=2";
     lines[9] = u"path1=\\Disk\\photo\\c.png";
     lines[10] = u"phone1=3";
@@ -378,7 +350,7 @@ TEST_F(PhotoListTest, TheLongestListASettingsFileMakesIsDumpedWhole) {
     const std::u16string value(259, u'\x01');
     for (size_t i = 0;; ++i) {
         std::u16string line = u"phone" + Num(i) + u"=" + value;
-        if (bytes + 2 * (2 + line.size()) > (1u << 20)) break;
+        if (bytes + 2 * (2 + line.size()) > CIniFile::kMaxFileBytes) break;
         bytes += 2 * (2 + line.size());
         lines.push_back(line);
     }
@@ -427,7 +399,7 @@ TEST_F(PhotoListTest, AFailedSaveIsShownAndTheListStillEnds) {
 }
 
 TEST_F(PhotoListTest, ARejectedPreviewValueNeverReachesALaterSave) {
-    WriteSettings(SettingsLines({u"\\Disk\\photo\\a.png"}, {u""}));
+    WriteSettings(PictureSettings({u"\\Disk\\photo\\a.png"}, {u""}));
     std::vector<std::u16string> boxes;
     TypeIntoField(m_main, MAINWND_ID_BORDER, u"101");
     TypeIntoField(m_main, MAINWND_ID_PERIOD, u"3");
@@ -442,7 +414,7 @@ TEST_F(PhotoListTest, ARejectedPreviewValueNeverReachesALaterSave) {
         TapRow(0);
         EXPECT_TRUE(m_screen.TapText(u"返回"));
     });
-    EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(SettingsLines({u"\\Disk\\photo\\a.png"}, {u""})));
+    EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(PictureSettings({u"\\Disk\\photo\\a.png"}, {u""})));
 }
 
 }  // namespace

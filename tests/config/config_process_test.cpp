@@ -7,10 +7,15 @@
 #include <string>
 #include <thread>
 
+#include "config/version.h"
 #include "platform/toolkit/win_api.h"
 #include "tests/screen/phone_harness.h"
 
 namespace {
+
+// The main window's caption as the phone's dump writes it (UTF-8; the version is ASCII).
+const std::string kCaption =
+    "照片插件配置 " + std::string(std::begin(kVersionText), std::end(kVersionText) - 1);
 
 using screentest::Child;
 using screentest::PhoneHarness;
@@ -19,7 +24,7 @@ using screentest::WindowClasses;
 TEST(ConfigProcess, SecondStartShowsAndRaisesTheFirst) {
     PhoneHarness phone({LUMENFRAME_CONFIG_EXE});
     ASSERT_TRUE(phone.Connect());
-    ASSERT_TRUE(phone.WaitFor("照片插件配置 v0.7.4"));
+    ASSERT_TRUE(phone.WaitFor(kCaption));
     emu::ScreenClient* screen = phone.Driver();
     const std::u16string cls = u"CMainWnd";
     const uint32_t first = screen->FindWindow(&cls, nullptr);
@@ -50,7 +55,7 @@ TEST(ConfigProcess, ExitDuringThePreviewRemindsThenEndsTheWidget) {
     ASSERT_TRUE(std::filesystem::exists(program));
 
     Child config({program}, root.string(), phone.Out("config"));
-    ASSERT_TRUE(phone.WaitFor("照片插件配置 v0.7.4", 60000)) << config.Err();
+    ASSERT_TRUE(phone.WaitFor(kCaption, 60000)) << config.Err();
     ASSERT_TRUE(phone.Command("taptext 预览"));
     ASSERT_TRUE(phone.WaitFor("返回", 60000)) << config.Err();
     ASSERT_TRUE(phone.Command("wait 300"));

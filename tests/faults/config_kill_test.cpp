@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "emulator/device/device_controls.h"
-#include "tests/faults/fault_settings.h"
+#include "tests/common/settings_record.h"
 #include "tests/faults/store_agent_process.h"
 #include "tests/screen/phone_harness.h"
 
@@ -40,12 +40,12 @@ TEST_P(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
     // Values the form accepts, so that the preview saves, and many pictures, so that the
     // save lasts; written in the program's own form, so that its save of the same values
     // gives the same bytes.
-    const faults::Snapshot many = faults::Record(true);
+    const testsettings::Snapshot many = testsettings::Record(true);
     const std::filesystem::path file = root / "widgets/photo/config.ini";
     auto save = [&](int border) {
         std::filesystem::remove(file);
         CWidgetConfig c;
-        faults::Apply(c, true);
+        testsettings::Apply(c, true);
         c.cellsAcross = 2;
         c.cellsDown = 2;
         c.borderWidth = border;
@@ -107,7 +107,7 @@ TEST_P(ConfigProgramKill, KilledWhileSavingLeavesTheFileWhole) {
         saved += now == made;
         before = now;
         CWidgetConfig loaded;
-        const faults::Snapshot got = faults::Take(loaded);
+        const testsettings::Snapshot got = testsettings::Take(loaded);
         EXPECT_EQ(got.paths, many.paths);
         EXPECT_TRUE(got.border == 4 || got.border == 7) << got.border;
 

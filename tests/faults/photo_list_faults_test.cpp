@@ -12,6 +12,7 @@
 #include "config/photo_list_wnd.h"
 #include "platform/toolkit/surface.h"
 #include "tests/config/config_fixture.h"
+#include "tests/config/main_wnd_fixture.h"
 
 namespace {
 
@@ -19,33 +20,7 @@ using configtest::ReadBytes;
 using configtest::Utf16File;
 using configtest::WriteBytes;
 
-class PhotoListFaultTest : public configtest::ConfigTest {
-protected:
-    void SetUp() override {
-        m_area = MzGetWorkArea();
-        ASSERT_TRUE(m_main.Create(m_area.left, m_area.top, m_area.right - m_area.left,
-                                  m_area.bottom - m_area.top, nullptr, 0, 0, 0));
-        m_main.Show(true, false);
-        m_screen.RunUntilIdle();
-    }
-    static std::vector<std::u16string> Lines(const std::vector<std::u16string>& paths,
-                                             const std::vector<std::u16string>& phones) {
-        std::vector<std::u16string> lines = {u"[setting]", u"xGrid=2", u"yGrid=2",
-                                             u"inflate=0", u"period=0", u"[photo]"};
-        auto num = [](size_t n) {
-            const std::string a = std::to_string(n);
-            return std::u16string(a.begin(), a.end());
-        };
-        lines.push_back(u"total=" + num(paths.size()));
-        for (size_t i = 0; i < paths.size(); ++i) {
-            lines.push_back(u"path" + num(i) + u"=" + paths[i]);
-            lines.push_back(u"phone" + num(i) + u"=" + phones[i]);
-        }
-        return lines;
-    }
-    RECT m_area{};
-    CMainWnd m_main;
-};
+class PhotoListFaultTest : public configtest::OpenMainWndTest {};
 
 TEST_F(PhotoListFaultTest, BrokenPicturesGiveRowsWithoutThumbnails) {
     configtest::WriteSolidPng(Host("Disk/photo/good.png"), 64, 48, 0xFFFF0000);
@@ -61,7 +36,7 @@ TEST_F(PhotoListFaultTest, BrokenPicturesGiveRowsWithoutThumbnails) {
         u"\\Disk\\photo\\good.png", u"\\Disk\\photo\\garbled.png", u"\\Disk\\photo\\cut.jpg",
         u"\\Disk\\photo\\empty.png", u"\\Disk\\photo\\folder.png"};
     std::vector<std::u16string> phones = {u"1", u"2", u"3", u"4", u"5"};
-    WriteSettings(Lines(paths, phones));
+    WriteSettings(PictureSettings(paths, phones));
 
     m_screen.WhenIdle([&] {
         auto* list = dynamic_cast<CPhotoListWnd*>(m_screen.FrontWindow());
@@ -99,7 +74,7 @@ TEST_F(PhotoListFaultTest, BrokenPicturesGiveRowsWithoutThumbnails) {
     m_screen.RunUntilIdle();
 
     phones[1] = u"10086";
-    EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(Lines(paths, phones)));
+    EXPECT_EQ(ReadBytes(ConfigPath()), Utf16File(PictureSettings(paths, phones)));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "emulator/device/device_controls.h"
+#include "tests/common/settings_record.h"
 #include "tests/common/test_env.h"
-#include "tests/faults/fault_settings.h"
 #include "tests/faults/store_agent_process.h"
 
 // This test program's own settings object, as each deliverable holds one.
@@ -29,8 +29,8 @@ CWidgetConfig g_widgetConfig;
 
 namespace {
 
-using faults::Record;
-using faults::Snapshot;
+using testsettings::Record;
+using testsettings::Snapshot;
 
 std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -58,10 +58,10 @@ TEST_P(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
     for (int i = 0; i < 3; ++i) {
         const auto start = std::chrono::steady_clock::now();
         CWidgetConfig c;
-        faults::Apply(c, true);
+        testsettings::Apply(c, true);
         ASSERT_EQ(c.SaveSettings(), 1);
         bytesSecond = ReadBytes(file);
-        faults::Apply(c, false);
+        testsettings::Apply(c, false);
         ASSERT_EQ(c.SaveSettings(), 1);
         bytesFirst = ReadBytes(file);
         pairUs = std::max(pairUs, std::chrono::duration<double, std::micro>(
@@ -114,14 +114,14 @@ TEST_P(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
         CWidgetConfig after;
         for (int i = 0; i < 100 && after.iniFile.lines.empty(); ++i) after.Reload();
         ASSERT_FALSE(after.iniFile.lines.empty());
-        const Snapshot got = faults::Take(after);
+        const Snapshot got = testsettings::Take(after);
         ASSERT_TRUE(got == (bytes == bytesFirst ? first : second));
         sawFirst += got == first;
         sawSecond += got == second;
 
         // The next save completes or undoes the killed one, then does its own.
         const bool makeSecond = rng() % 2;
-        faults::Apply(after, makeSecond);
+        testsettings::Apply(after, makeSecond);
         int saved = 0;
         for (int i = 0; i < 100 && !saved; ++i) saved = after.SaveSettings();
         ASSERT_EQ(saved, 1);
@@ -150,7 +150,7 @@ TEST_P(SettingsSaveKill, EveryKillLeavesTheOldOrTheNewFile) {
 
     // Nothing of a killed save stays in the way of the next one, nor beside the file.
     CWidgetConfig c;
-    faults::Apply(c, true);
+    testsettings::Apply(c, true);
     EXPECT_EQ(c.SaveSettings(), 1);
     EXPECT_EQ(ReadBytes(file), bytesSecond);
     EXPECT_FALSE(std::filesystem::exists(previous));

@@ -19,7 +19,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/faults/fault_settings.h"
+#include "tests/common/settings_record.h"
 
 // Constructed before main, reading the file, as in both deliverables.
 CWidgetConfig g_widgetConfig;
@@ -30,7 +30,7 @@ volatile sig_atomic_t g_stop = 0;
 
 void OnTerm(int) { g_stop = 1; }
 
-std::string Describe(const faults::Snapshot& s) {
+std::string Describe(const testsettings::Snapshot& s) {
     std::string out = std::to_string(s.across) + "x" + std::to_string(s.down) + " border " +
                       std::to_string(s.border) + " period " + std::to_string(s.period) + ", " +
                       std::to_string(s.paths.size()) + " paths, " +
@@ -44,13 +44,13 @@ int Save(int readyFd) {
     if (write(readyFd, &c, 1) != 1) return 2;
     close(readyFd);
     for (bool second = true;; second = !second) {
-        faults::Apply(g_widgetConfig, second);
+        testsettings::Apply(g_widgetConfig, second);
         g_widgetConfig.SaveSettings();  // fails now and then while the reader holds the file
     }
 }
 
 // The settings that a load of a file holding `bytes` gives.
-faults::Snapshot SettingsOfBytes(const std::string& bytes) {
+testsettings::Snapshot SettingsOfBytes(const std::string& bytes) {
     CWidgetConfig c;
     std::u16string text((bytes.size() + 1) / 2 + 1, u'\0');
     bytes.copy(reinterpret_cast<char*>(text.data()), bytes.size());
@@ -58,7 +58,7 @@ faults::Snapshot SettingsOfBytes(const std::string& bytes) {
     c.iniFile.ClearLines();
     c.iniFile.ParseText(text.data(), static_cast<int>(bytes.size() / 2));
     c.LoadSettings();
-    return faults::Take(c);
+    return testsettings::Take(c);
 }
 
 std::string ReadHostFile(const char* path) {
@@ -70,9 +70,9 @@ int Read(const char* firstFile, const char* secondFile) {
     struct sigaction sa = {};
     sa.sa_handler = OnTerm;
     sigaction(SIGTERM, &sa, nullptr);
-    const faults::Snapshot first = SettingsOfBytes(ReadHostFile(firstFile));
-    const faults::Snapshot second = SettingsOfBytes(ReadHostFile(secondFile));
-    const faults::Snapshot defaults = faults::Defaults();
+    const testsettings::Snapshot first = SettingsOfBytes(ReadHostFile(firstFile));
+    const testsettings::Snapshot second = SettingsOfBytes(ReadHostFile(secondFile));
+    const testsettings::Snapshot defaults = testsettings::Defaults();
     long reads = 0, held = 0, seenFirst = 0, seenSecond = 0, bad = 0;
     std::string firstBad;
     for (bool widget = true; !g_stop; widget = !widget) {
@@ -80,7 +80,7 @@ int Read(const char* firstFile, const char* secondFile) {
         if (widget) g_widgetConfig.Reload();
         else fresh = new CWidgetConfig;
         const CWidgetConfig& loaded = widget ? g_widgetConfig : *fresh;
-        const faults::Snapshot got = faults::Take(loaded);
+        const testsettings::Snapshot got = testsettings::Take(loaded);
         const bool empty = loaded.iniFile.lines.empty();
         delete fresh;
         ++reads;

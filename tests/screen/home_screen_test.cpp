@@ -5,6 +5,7 @@
 #include "emulator/shell/home/wallpaper.h"
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/surface.h"
+#include "store/home_cell.h"
 #include "tests/screen/phone_harness.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(HomeScreen, HostsTheWidgetInItsTileAtTheGridOrigin) {
     // The starting settings make a 3 x 3 tile; the grid starts at (8, 30) on the screen.
     std::vector<int> r;
     for (const auto& v : rect->Items()) r.push_back(int(v.Number()));
-    EXPECT_EQ(r, (std::vector<int>{8, 30, 3 * 116, 3 * 138}));
+    EXPECT_EQ(r, (std::vector<int>{8, 30, 3 * kCellWidth, 3 * kCellHeight}));
 
     ASSERT_TRUE(phone.Command("shot " + (phone.Root() / "shot.png").string()));
     ImagingHelper shot;

@@ -3,16 +3,18 @@
 // restarts itself with the new cells, and the home screen resizes the tile when the new
 // size fits the grid at its place, and keeps the old size when it does not. The tile
 // always keeps within the screen and the grid.
+#include "emulator/shell/home/home_wnd.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "emulator/shell/home/home_wnd.h"
 #include "emulator/shell/home/wallpaper.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_functions.h"
+#include "store/home_cell.h"
 #include "tests/common/test_env.h"
 #include "tests/widget/widget_files.h"
 
@@ -21,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kBlue = 0xFF3366CC;
-constexpr int kCellW = 116, kCellH = 138;
 
 int Distance(uint32_t a, uint32_t b) {
     int d = 0;
@@ -83,11 +84,12 @@ TEST_F(HomeWndTest, TheTileFollowsNewCellsWhereTheyFitAndKeepsItsSizeWhereNot) {
         m_screen.RunUntilIdle();
         UiWidget* w = home.Widget();
         ASSERT_NE(w, nullptr);
-        const int x = CHomeWnd::kGridLeft + c.column * kCellW, y = CHomeWnd::kGridTop + c.row * kCellH;
+        const int x = CHomeWnd::kGridLeft + c.column * kCellWidth,
+                  y = CHomeWnd::kGridTop + c.row * kCellHeight;
         ASSERT_EQ(w->GetPosX(), x);
         ASSERT_EQ(w->GetPosY(), y);
-        ASSERT_EQ(w->GetWidth(), c.across * kCellW);
-        ASSERT_EQ(w->GetHeight(), c.down * kCellH);
+        ASSERT_EQ(w->GetWidth(), c.across * kCellWidth);
+        ASSERT_EQ(w->GetHeight(), c.down * kCellHeight);
 
         // The corner double-tap runs the settings program; the widget restarts itself.
         ASSERT_TRUE(m_screen.DoubleTap(work.left + x + 40, work.top + y + 40));
@@ -98,16 +100,16 @@ TEST_F(HomeWndTest, TheTileFollowsNewCellsWhereTheyFitAndKeepsItsSizeWhereNot) {
         EXPECT_EQ(across, c.newAcross);
         EXPECT_EQ(down, c.newDown);
 
-        const int wantW = (c.follows ? c.newAcross : c.across) * kCellW;
-        const int wantH = (c.follows ? c.newDown : c.down) * kCellH;
+        const int wantW = (c.follows ? c.newAcross : c.across) * kCellWidth;
+        const int wantH = (c.follows ? c.newDown : c.down) * kCellHeight;
         EXPECT_EQ(w->GetPosX(), x);
         EXPECT_EQ(w->GetPosY(), y);
         EXPECT_EQ(w->GetWidth(), wantW);
         EXPECT_EQ(w->GetHeight(), wantH);
         // Within the home window (the screen's work area) and the grid.
         const RECT grid = {CHomeWnd::kGridLeft, CHomeWnd::kGridTop,
-                           CHomeWnd::kGridLeft + CHomeWnd::kGridColumns * kCellW,
-                           CHomeWnd::kGridTop + CHomeWnd::kGridRows * kCellH};
+                           CHomeWnd::kGridLeft + CHomeWnd::kGridColumns * kCellWidth,
+                           CHomeWnd::kGridTop + CHomeWnd::kGridRows * kCellHeight};
         EXPECT_GE(w->GetPosX(), grid.left);
         EXPECT_GE(w->GetPosY(), grid.top);
         EXPECT_LE(w->GetPosX() + w->GetWidth(), std::min<int>(grid.right, home.GetWidth()));

@@ -6,12 +6,29 @@
 #include "emulator/toolkit/test_screen.h"
 #include "platform/os/library.h"
 #include "platform/toolkit/win_api.h"
+#include "store/home_cell.h"
 #include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
+
+// The tile of across x down cells from the cell (column, row) of a grid at the origin.
+RECT Cells(int column, int row, int across, int down) {
+    return {column * kCellWidth, row * kCellHeight, (column + across) * kCellWidth,
+            (row + down) * kCellHeight};
+}
+
+// The test widget's log lines of SetPos and of a paint into `r`.
+std::string SetPosLine(const RECT& r) {
+    return "setpos " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) + ",0";
+}
+std::string PaintLine(const RECT& r) {
+    return "paint " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right) + "," + std::to_string(r.bottom);
+}
 
 class WidgetHostTest : public ::testing::Test {
 protected:
@@ -51,9 +68,10 @@ protected:
 
 TEST_F(WidgetHostTest, WholeCallingOrderWithTimersTapsAndHolds) {
     emu::WidgetHostPiece piece(&m_wnd);
-    ASSERT_EQ(piece.Start(u"\\Widgets\\TEST\\testwidget.dll", 116, 138),
+    const RECT tile = Cells(1, 1, 2, 1);
+    ASSERT_EQ(piece.Start(u"\\Widgets\\TEST\\testwidget.dll", tile.left, tile.top),
               emu::WidgetHostPiece::Result::Started);
-    EXPECT_EQ(Take(piece), (Log{"construct", "gridsize", "setpos 116,138,232,138,0", "start hosted"}));
+    EXPECT_EQ(Take(piece), (Log{"construct", "gridsize", SetPosLine(tile), "start hosted"}));
     EXPECT_EQ(piece.CellsAcross(), 2);
     EXPECT_EQ(piece.CellsDown(), 1);
     DWORD id = piece.Widget()->GetID();
@@ -66,12 +84,14 @@ TEST_F(WidgetHostTest, WholeCallingOrderWithTimersTapsAndHolds) {
     m_screen.RunUntilIdle();
     Log painted = Take(piece);
     ASSERT_FALSE(painted.empty());
-    EXPECT_EQ(painted.back(), "paint 116,138,348,276");
+    EXPECT_EQ(painted.back(), PaintLine(tile));
     // The tile in the widget's colour, the window's own background everywhere else.
     EXPECT_TRUE(pixelcheck::RegionFollows(
         m_screen.Pixels(), {0, 0, 480, 720},
-        [](int x, int y) {
-            return x >= 116 && x < 348 && y >= 138 && y < 276 ? 0xFF2040C0u : 0xFFF4F4F4u;
+        [&](int x, int y) {
+            return x >= tile.left && x < tile.right && y >= tile.top && y < tile.bottom
+                       ? 0xFF2040C0u
+                       : 0xFFF4F4F4u;
         },
         "painted tile"));
 
@@ -82,10 +102,10 @@ TEST_F(WidgetHostTest, WholeCallingOrderWithTimersTapsAndHolds) {
     KillTimer(m_wnd.m_hWnd, 5);
 
     // Double-tap and hold, in the widget's own coordinates.
-    ASSERT_TRUE(m_screen.DoubleTap(116 + 50, 138 + 20));
+    ASSERT_TRUE(m_screen.DoubleTap(tile.left + 50, tile.top + 20));
     Log tapped = Take(piece);
     EXPECT_NE(std::find(tapped.begin(), tapped.end(), "doubletap 50,20"), tapped.end());
-    ASSERT_TRUE(m_screen.Hold(116 + 200, 138 + 100, 700));
+    ASSERT_TRUE(m_screen.Hold(tile.left + 200, tile.top + 100, 700));
     Log held = Take(piece);
     EXPECT_EQ(std::count(held.begin(), held.end(), "hold"), 1);
 
@@ -104,7 +124,7 @@ TEST_F(WidgetHostTest, TwoWidgetsOfOneLibraryShareItAndKeepTheirIds) {
     emu::WidgetHostPiece first(&m_wnd), second(&m_wnd);
     ASSERT_EQ(first.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0),
               emu::WidgetHostPiece::Result::Started);
-    ASSERT_EQ(second.Start(u"\\widgets\\test\\TestWidget.dll", 0, 276),
+    ASSERT_EQ(second.Start(u"\\widgets\\test\\TestWidget.dll", 0, 2 * kCellHeight),
               emu::WidgetHostPiece::Result::Started);
     EXPECT_EQ(first.Module(), second.Module());
     EXPECT_NE(first.Widget()->GetID(), second.Widget()->GetID());
@@ -143,8 +163,8 @@ TEST_F(WidgetHostTest, ErrorsAreClearResults) {
     ASSERT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0), R::NotStarted);
     EXPECT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 0), R::Busy);
     piece.Stop();
-    EXPECT_EQ(Take(piece), (Log{"construct", "gridsize", "setpos 0,0,232,138,0", "start without id",
-                                "end unhosted", "destroy"}));
+    EXPECT_EQ(Take(piece), (Log{"construct", "gridsize", SetPosLine(Cells(0, 0, 2, 1)),
+                                "start without id", "end unhosted", "destroy"}));
 }
 
 // A widget that reports another grid size gets it only where the new tile fits at its
@@ -152,7 +172,7 @@ TEST_F(WidgetHostTest, ErrorsAreClearResults) {
 // nothing changed, the tile is left alone.
 TEST_F(WidgetHostTest, TheTileFollowsANewGridSizeOnlyWhereItFits) {
     emu::WidgetHostPiece piece(&m_wnd);
-    ASSERT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, 138),
+    ASSERT_EQ(piece.Start(u"\\widgets\\test\\TestWidget.dll", 0, kCellHeight),
               emu::WidgetHostPiece::Result::Started);
     auto setGridSize = reinterpret_cast<void (*)(int, int)>(
         GetProcAddressW(piece.Module(), u"TestWidgetSetGridSize"));
@@ -164,7 +184,7 @@ TEST_F(WidgetHostTest, TheTileFollowsANewGridSizeOnlyWhereItFits) {
     } restore{setGridSize};
     // A 4 x 5 grid from (0, 0); a neighbour in the first row's third cell and one in the
     // fourth row's first cell. The widget sits in row 1, column 0, at 2 x 1.
-    piece.SetGrid({0, 0, 464, 690}, {{232, 0, 348, 138}, {0, 414, 116, 552}});
+    piece.SetGrid(Cells(0, 0, 4, 5), {Cells(2, 0, 1, 1), Cells(0, 3, 1, 1)});
     struct Case {
         const char* what;
         int across, down;
@@ -172,14 +192,14 @@ TEST_F(WidgetHostTest, TheTileFollowsANewGridSizeOnlyWhereItFits) {
         RECT tile;  // what the tile is afterwards, in the window
     };
     const Case cases[] = {
-        {"the same size", 2, 1, false, {0, 138, 232, 276}},
-        {"wider, to the grid's edge", 4, 1, true, {0, 138, 464, 276}},
-        {"back to 2 x 1", 2, 1, true, {0, 138, 232, 276}},
-        {"down to the neighbour below", 2, 2, true, {0, 138, 232, 414}},
-        {"over the neighbour below", 1, 3, false, {0, 138, 232, 414}},
-        {"past the grid's bottom, beside the neighbour", 4, 4, false, {0, 138, 232, 414}},
-        {"a size out of range, held to 4 x 2", 9, 2, true, {0, 138, 464, 414}},
-        {"one cell", 1, 1, true, {0, 138, 116, 276}},
+        {"the same size", 2, 1, false, Cells(0, 1, 2, 1)},
+        {"wider, to the grid's edge", 4, 1, true, Cells(0, 1, 4, 1)},
+        {"back to 2 x 1", 2, 1, true, Cells(0, 1, 2, 1)},
+        {"down to the neighbour below", 2, 2, true, Cells(0, 1, 2, 2)},
+        {"over the neighbour below", 1, 3, false, Cells(0, 1, 2, 2)},
+        {"past the grid's bottom, beside the neighbour", 4, 4, false, Cells(0, 1, 2, 2)},
+        {"a size out of range, held to 4 x 2", 9, 2, true, Cells(0, 1, 4, 2)},
+        {"one cell", 1, 1, true, Cells(0, 1, 1, 1)},
     };
     Take(piece);
     for (const Case& c : cases) {
@@ -191,8 +211,8 @@ TEST_F(WidgetHostTest, TheTileFollowsANewGridSizeOnlyWhereItFits) {
         EXPECT_EQ(w->GetPosY(), c.tile.top);
         EXPECT_EQ(w->GetWidth(), c.tile.right - c.tile.left);
         EXPECT_EQ(w->GetHeight(), c.tile.bottom - c.tile.top);
-        EXPECT_EQ(piece.CellsAcross(), (c.tile.right - c.tile.left) / 116);
-        EXPECT_EQ(piece.CellsDown(), (c.tile.bottom - c.tile.top) / 138);
+        EXPECT_EQ(piece.CellsAcross(), (c.tile.right - c.tile.left) / kCellWidth);
+        EXPECT_EQ(piece.CellsDown(), (c.tile.bottom - c.tile.top) / kCellHeight);
         const Log calls = Take(piece);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "gridsize"), 1);
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
@@ -204,14 +224,14 @@ TEST_F(WidgetHostTest, TheTileFollowsANewGridSizeOnlyWhereItFits) {
     ASSERT_EQ(free.Start(u"\\widgets\\test\\TestWidget.dll", 240, 540),
               emu::WidgetHostPiece::Result::Started);  // 1 x 1, as set last
     setGridSize(3, 1);
-    EXPECT_FALSE(free.FollowGridSize());  // 240 + 348 > 480
+    EXPECT_FALSE(free.FollowGridSize());  // 240 + 3 x 116 > 480
     setGridSize(1, 2);
-    EXPECT_FALSE(free.FollowGridSize());  // 540 + 276 > 720
-    EXPECT_EQ(free.Widget()->GetWidth(), 116);
-    EXPECT_EQ(free.Widget()->GetHeight(), 138);
+    EXPECT_FALSE(free.FollowGridSize());  // 540 + 2 x 138 > 720
+    EXPECT_EQ(free.Widget()->GetWidth(), kCellWidth);
+    EXPECT_EQ(free.Widget()->GetHeight(), kCellHeight);
     setGridSize(2, 1);
-    EXPECT_TRUE(free.FollowGridSize());   // 240 + 232 <= 480
-    EXPECT_EQ(free.Widget()->GetWidth(), 232);
+    EXPECT_TRUE(free.FollowGridSize());  // 240 + 2 x 116 <= 480
+    EXPECT_EQ(free.Widget()->GetWidth(), 2 * kCellWidth);
     free.Stop();
     piece.Stop();
 }

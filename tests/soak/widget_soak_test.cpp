@@ -15,6 +15,7 @@
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
+#include "store/home_cell.h"
 #include "tests/common/test_env.h"
 #include "tests/soak/soak_probe.h"
 #include "tests/widget/widget_files.h"
@@ -70,7 +71,7 @@ TEST(WidgetSoak, TenThousandChangesPaintTheSameAndKeepMemoryFlat) {
     ASSERT_EQ(piece.Start(u"\\widgets\\photo\\Lumenframe.dll", 8, 0),
               emu::WidgetHostPiece::Result::Started);
     screen.RunUntilIdle();
-    const RECT tile = {8, 30, 8 + 3 * 116, 30 + 3 * 138};
+    const RECT tile = {8, 30, 8 + 3 * kCellWidth, 30 + 3 * kCellHeight};
     const size_t count = s.paths.size();
 
     std::vector<uint64_t> firstRound;

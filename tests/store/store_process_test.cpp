@@ -8,48 +8,17 @@
 #include "platform/os/file.h"
 #include "store/widget_config.h"
 #include "tests/common/child_process.h"
+#include "tests/common/settings_record.h"
 #include "tests/store/store_test_util.h"
 
 using namespace storetest;
 
 namespace {
 
-struct Snapshot {
-    int across, down, border, period;
-    std::vector<std::u16string> paths, phones;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(const CWidgetConfig& c) {
-    Snapshot s{c.cellsAcross, c.cellsDown, c.borderWidth, c.switchPeriod, {}, {}};
-    for (auto& p : c.picturePaths) s.paths.emplace_back(SystemText(p.C_Str()));
-    for (auto& p : c.phoneNumbers) s.phones.emplace_back(SystemText(p.C_Str()));
-    return s;
-}
-
-// Two settings records that differ in every field and in the size of their files.
-Snapshot Record(bool second) {
-    Snapshot s{second ? 4 : 1, second ? 3 : 1, second ? 0 : 5, second ? 30 : 10, {}, {}};
-    for (int i = 0; i < (second ? 300 : 2); ++i) {
-        std::string n = std::to_string(i);
-        std::u16string k(n.begin(), n.end());
-        s.paths.push_back((second ? u"\\b\\" : u"\\a\\") + k);
-        s.phones.push_back((second ? u"555" : u"1") + k);
-    }
-    return s;
-}
-
-void Apply(CWidgetConfig& c, bool second) {
-    Snapshot s = Record(second);
-    c.cellsAcross = s.across;
-    c.cellsDown = s.down;
-    c.borderWidth = s.border;
-    c.switchPeriod = s.period;
-    c.picturePaths.clear();
-    c.phoneNumbers.clear();
-    for (auto& p : s.paths) c.picturePaths.emplace_back(p.c_str());
-    for (auto& p : s.phones) c.phoneNumbers.emplace_back(p.c_str());
-}
+using testsettings::Apply;
+using testsettings::Record;
+using testsettings::Snapshot;
+using testsettings::Take;
 
 // Holds the settings file open for writing, sharing nothing, from 'y' (or 'n' when the
 // open failed) until the parent sends a byte.
@@ -96,7 +65,7 @@ TEST_F(StoreProcessTest, ReaderGetsDefaultsWhileAnotherProcessHoldsTheFile) {
     {
         CWidgetConfig reader;
         EXPECT_TRUE(reader.iniFile.lines.empty());
-        EXPECT_TRUE(Take(reader) == (Snapshot{2, 2, 0, 0, {kSample}, {u""}}));
+        EXPECT_TRUE(Take(reader) == testsettings::Defaults());
         // A save meanwhile fails and leaves the file as it was.
         Apply(reader, true);
         EXPECT_EQ(reader.SaveSettings(), 0);
@@ -120,7 +89,7 @@ protected:
 TEST_P(StoreKillTest, KilledSavesLeaveOldOrNewSettings) {
     const Snapshot first = Record(false);
     const Snapshot second = Record(true);
-    const Snapshot defaults{2, 2, 0, 0, {kSample}, {u""}};
+    const Snapshot defaults = testsettings::Defaults();
     {
         CWidgetConfig seed;
         Apply(seed, false);

@@ -3,6 +3,7 @@
 
 #include "platform/os/file.h"
 #include "store/widget_config.h"
+#include "tests/common/settings_record.h"
 #include "tests/store/store_test_util.h"
 
 using namespace storetest;
@@ -10,27 +11,20 @@ using ref::Utf16Bytes;
 
 namespace {
 
-struct Expected {
-    int across, down, border, period;
-    std::vector<std::u16string> paths, phones;
-};
+using Expected = testsettings::Snapshot;
 
-std::vector<std::u16string> Texts(const std::vector<CMzStringW>& list) {
-    std::vector<std::u16string> out;
-    for (const CMzStringW& s : list) out.emplace_back(SystemText(s.C_Str()));
-    return out;
-}
-
+// Field by field, so that a failure names the field.
 void ExpectSettings(const CWidgetConfig& c, const Expected& e) {
-    EXPECT_EQ(c.cellsAcross, e.across);
-    EXPECT_EQ(c.cellsDown, e.down);
-    EXPECT_EQ(c.borderWidth, e.border);
-    EXPECT_EQ(c.switchPeriod, e.period);
-    EXPECT_EQ(Texts(c.picturePaths), e.paths);
-    EXPECT_EQ(Texts(c.phoneNumbers), e.phones);
+    const Expected got = testsettings::Take(c);
+    EXPECT_EQ(got.across, e.across);
+    EXPECT_EQ(got.down, e.down);
+    EXPECT_EQ(got.border, e.border);
+    EXPECT_EQ(got.period, e.period);
+    EXPECT_EQ(got.paths, e.paths);
+    EXPECT_EQ(got.phones, e.phones);
 }
 
-const Expected kDefaults = {2, 2, 0, 0, {kSample}, {u""}};
+const Expected kDefaults = testsettings::Defaults();
 
 class WidgetConfigTest : public ::testing::Test {
 protected:

@@ -165,7 +165,7 @@ TEST_F(OptionsTest, OptionsAtZeroComposeAsWithoutThem) {
     Surface without(212, 256);
     const RECT area = {0, 0, 212, 256};
     ASSERT_EQ(MzBlt(&without, &area, const_cast<Surface*>(Probe::Canvas(*w)), &area, kMzBltCopy, 0,
-                    0, 0, 0, true),
+                    0, 0, 0, kMzBltAnchored),
               TRUE);
     m_host.RemoveUiWin(w);
     w->EndWidget();
@@ -211,7 +211,7 @@ protected:
                            w->GetPosY() + 266};
         const RECT to = {0, 0, 212, 256};
         MzBlt(&out, &to, const_cast<Surface*>(&m_screen.Pixels()), &from, kMzBltCopy, 0, 0, 0, 0,
-              false);
+              kMzBltFromSourceRect);
         return out;
     }
     // old * (255 - a) + new * a, over 255, per channel of the straight colours.

@@ -197,10 +197,10 @@ Surface* ImagingHelperImpl::FullSurface() {
 ImagingHelper::ImagingHelper() : m_impl(new (std::nothrow) ImagingHelperImpl) {}
 ImagingHelper::~ImagingHelper() { delete m_impl; }
 
-int ImagingHelper::LoadImageW(LPCWSTR path, bool flag1, bool flag2, bool flag3) {
+int ImagingHelper::LoadImageW(LPCWSTR path, bool orient, bool deferred, bool thumbnails) {
     if (!m_impl) return 0;
     try {
-        return m_impl->Load(path, flag1, flag2, flag3);
+        return m_impl->Load(path, orient, deferred, thumbnails);
     } catch (...) {
         m_impl->Unload();
         return 0;
@@ -211,10 +211,10 @@ void ImagingHelper::UnloadImage() {
 }
 int ImagingHelper::GetImageWidth() { return m_impl ? m_impl->Width() : 0; }
 int ImagingHelper::GetImageHeight() { return m_impl ? m_impl->Height() : 0; }
-int ImagingHelper::Draw(HDC hdc, RECT* rect, bool flag1, bool flag2) {
+int ImagingHelper::Draw(HDC hdc, RECT* rect, bool blend, bool keep) {
     if (!m_impl) return 0;
     try {
-        return m_impl->Draw(hdc, rect, flag1, flag2);
+        return m_impl->Draw(hdc, rect, blend, keep);
     } catch (...) {
         return 0;
     }

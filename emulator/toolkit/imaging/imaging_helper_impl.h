@@ -1,23 +1,9 @@
 // ImagingHelper's state: what the load learnt, and what drawing keeps.
 //
-// The flags of LoadImageW(path, orient, deferred, thumbnails):
-//   orient      true: the JPEG's EXIF orientation is applied, so the size reported and
-//               the picture drawn are upright. HEIF's rotations and mirrorings belong to
-//               its image (essential properties) and are always applied.
-//   deferred    true: the load only checks the file's structure and reads its size;
-//               pixels are decoded by Draw at the scale it needs. false: the whole image
-//               is decoded at once (GetDC's surface), so the load catches every fault.
-//   thumbnails  true: Draw may decode the JPEG's EXIF thumbnail instead of the photo
-//               when the thumbnail has the photo's proportions and is at least as large
-//               as the rectangle.
-// The flags of Draw(hdc, rect, blend, keep):
-//   blend       true: the image is blended OVER what the surface holds (alpha honoured);
-//               false: its pixels, alpha included, replace those in the rectangle.
-//   keep        true: the scaled picture is kept, so a following Draw of the same size
-//               (a list repainting its thumbnails) decodes nothing; false: nothing
-//               decoded outlives the call.
-// No flag changes the scaling quality: area averaging when shrinking, bilinear when
-// enlarging. Draw scales only what shows of its rectangle (sides up to 2^30) under the
+// What LoadImageW's flags (orient, deferred, thumbnails) and Draw's (blend, keep) mean is
+// said where they are declared, in platform/toolkit/imaging_helper.h.
+//
+// Draw scales only what shows of its rectangle (sides up to 2^30) under the
 // surface's clip, and keeps at most that when the rectangle is larger than the surface:
 // a picture filling a tile costs what the tile shows, however far past it the picture runs. Every path is a device path ("\Disk\photo\a.jpg", "/Disk/photo/a.jpg"),
 // opened through the device layer, which refuses anything but a regular file inside the

@@ -1,5 +1,5 @@
-// The two settings records the save-kill test alternates, shared by the test and its
-// helper program, and a comparable snapshot of a loaded CWidgetConfig.
+// The two settings records the kill tests alternate (the store's, also under Wine, and the
+// fault suite's across programs), and a comparable snapshot of a loaded CWidgetConfig.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "store/widget_config.h"
 
-namespace faults {
+namespace testsettings {
 
 struct Snapshot {
     int across = 0, down = 0, border = 0, period = 0;
@@ -17,12 +17,14 @@ struct Snapshot {
 
 inline Snapshot Take(const CWidgetConfig& c) {
     Snapshot s{c.cellsAcross, c.cellsDown, c.borderWidth, c.switchPeriod, {}, {}};
-    for (const auto& p : c.picturePaths) s.paths.emplace_back(p.C_Str());
-    for (const auto& p : c.phoneNumbers) s.phones.emplace_back(p.C_Str());
+    for (const auto& p : c.picturePaths) s.paths.emplace_back(SystemText(p.C_Str()));
+    for (const auto& p : c.phoneNumbers) s.phones.emplace_back(SystemText(p.C_Str()));
     return s;
 }
 
-inline std::u16string Num(int n) {
+// A whole number in decimal.
+template <class Integer>
+std::u16string Num(Integer n) {
     const std::string a = std::to_string(n);
     return std::u16string(a.begin(), a.end());
 }
@@ -56,4 +58,4 @@ inline Snapshot Defaults() {
     return Snapshot{2, 2, 0, 0, {u"\\widgets\\photo\\sample\\photo.png"}, {u""}};
 }
 
-}  // namespace faults
+}  // namespace testsettings
