@@ -25,7 +25,7 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/phone/asset_painter.h"
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/png_writer.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/os/gdi.h"
 #include "platform/toolkit/imaging_helper.h"

@@ -17,8 +17,8 @@
 #include "emulator/device/utf_text.h"
 #include "emulator/phone/asset_painter.h"
 #include "emulator/phone/setup_file.h"
-#include "emulator/toolkit/imaging/jpeg_writer.h"
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/jpeg_writer.h"
+#include "emulator/gfx/png_writer.h"
 #include "platform/os/file_browser.h"
 #include "platform/os/registry.h"
 

@@ -4,7 +4,7 @@
 
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/protocol/protocol.h"
-#include "emulator/toolkit/imaging/text_renderer.h"
+#include "emulator/gfx/text_renderer.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "emulator/device/clock.h"
-#include "emulator/toolkit/imaging/paint.h"
-#include "emulator/toolkit/rect_ops.h"
+#include "emulator/gfx/paint.h"
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/screen_dump.h"
 #include "platform/toolkit/win_api.h"
 

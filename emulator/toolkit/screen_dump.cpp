@@ -9,7 +9,7 @@
 #include "emulator/device/utf_text.h"
 #include "emulator/screen/protocol/json_text.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/rect_ops.h"
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/mz_wnd.h"
 

@@ -4,7 +4,7 @@
 #include "tests/widget/widget_fixture.h"
 
 #include "emulator/phone/asset_painter.h"
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/png_writer.h"
 
 namespace widgettest {
 namespace {

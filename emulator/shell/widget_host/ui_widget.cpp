@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "emulator/shell/widget_host/widget_ids.h"
-#include "emulator/toolkit/rect_ops.h"
+#include "emulator/gfx/rect_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/area_shrinker.h"
+#include "emulator/gfx/area_shrinker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/exif_reader.h"
+#include "emulator/gfx/exif_reader.h"
 
 namespace emu {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/area_shrinker.h"
-#include "emulator/toolkit/imaging/decoders.h"
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/area_shrinker.h"
+#include "emulator/gfx/decoders.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/bmp_reader.h"
-#include "emulator/toolkit/imaging/decoders.h"
-#include "emulator/toolkit/imaging/image_limits.h"
+#include "emulator/gfx/bmp_reader.h"
+#include "emulator/gfx/decoders.h"
+#include "emulator/gfx/image_limits.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

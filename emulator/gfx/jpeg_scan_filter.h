@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "emulator/toolkit/imaging/byte_source.h"
+#include "emulator/gfx/byte_source.h"
 
 namespace emu {
 

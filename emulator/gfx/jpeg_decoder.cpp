@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/decoders.h"
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/jpeg_scan_filter.h"
+#include "emulator/gfx/decoders.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/jpeg_scan_filter.h"
 #include "platform/toolkit/surface.h"
 // After the platform's types: jpeglib defines TRUE and FALSE as macros.
 #include <jpeglib.h>

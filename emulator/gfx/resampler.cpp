@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/resampler.h"
+#include "emulator/gfx/resampler.h"
 
 #include <pixman.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "emulator/toolkit/imaging/area_shrinker.h"
+#include "emulator/gfx/area_shrinker.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

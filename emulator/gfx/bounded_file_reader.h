@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "emulator/toolkit/imaging/byte_source.h"
+#include "emulator/gfx/byte_source.h"
 
 namespace emu {
 

@@ -1,10 +1,10 @@
-#include "emulator/toolkit/imaging/bmp_reader.h"
+#include "emulator/gfx/bmp_reader.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "emulator/toolkit/imaging/byte_source.h"
-#include "emulator/toolkit/imaging/image_probe.h"
+#include "emulator/gfx/byte_source.h"
+#include "emulator/gfx/image_probe.h"
 
 class Surface;
 

@@ -1,9 +1,9 @@
 #include <cstring>
 #include <vector>
 
-#include "emulator/toolkit/imaging/exif_reader.h"
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/image_probe.h"
+#include "emulator/gfx/exif_reader.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/image_probe.h"
 
 namespace emu {
 namespace {

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "emulator/toolkit/imaging/bounded_file_reader.h"
-#include "emulator/toolkit/imaging/image_probe.h"
+#include "emulator/gfx/bounded_file_reader.h"
+#include "emulator/gfx/image_probe.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "emulator/toolkit/imaging/byte_source.h"
+#include "emulator/gfx/byte_source.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/decode_cache.h"
+#include "emulator/gfx/decode_cache.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/png_writer.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/bounded_file_reader.h"
+#include "emulator/gfx/bounded_file_reader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "emulator/toolkit/imaging/heif_library.h"
+#include "emulator/gfx/heif_library.h"
 
 #include <dlfcn.h>
 
 #include <cmath>
 
-#include "emulator/toolkit/imaging/image_limits.h"
+#include "emulator/gfx/image_limits.h"
 
 namespace emu {
 namespace {

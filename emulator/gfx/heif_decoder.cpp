@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/area_shrinker.h"
-#include "emulator/toolkit/imaging/decoders.h"
-#include "emulator/toolkit/imaging/heif_library.h"
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/area_shrinker.h"
+#include "emulator/gfx/decoders.h"
+#include "emulator/gfx/heif_library.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/jpeg_writer.h"
+#include "emulator/gfx/jpeg_writer.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,10 +1,10 @@
-#include "emulator/toolkit/imaging/paint.h"
+#include "emulator/gfx/paint.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

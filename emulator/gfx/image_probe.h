@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "emulator/toolkit/imaging/byte_source.h"
+#include "emulator/gfx/byte_source.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/jpeg_scan_filter.h"
+#include "emulator/gfx/jpeg_scan_filter.h"
 
 #include <algorithm>
 

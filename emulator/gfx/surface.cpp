@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/pixel_ops.h"
 
 namespace {
 

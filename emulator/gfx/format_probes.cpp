@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "emulator/toolkit/imaging/heif_library.h"
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/image_probe.h"
-#include "emulator/toolkit/imaging/byte_source.h"
+#include "emulator/gfx/heif_library.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/image_probe.h"
+#include "emulator/gfx/byte_source.h"
 
 namespace emu {
 namespace {

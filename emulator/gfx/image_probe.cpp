@@ -1,11 +1,11 @@
-#include "emulator/toolkit/imaging/image_probe.h"
+#include "emulator/gfx/image_probe.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "emulator/toolkit/imaging/bmp_reader.h"
-#include "emulator/toolkit/imaging/image_limits.h"
+#include "emulator/gfx/bmp_reader.h"
+#include "emulator/gfx/image_limits.h"
 
 namespace emu {
 
