@@ -24,16 +24,16 @@
 #include <sys/stat.h>
 
 #include "emulator/device/device_root.h"
-#include "emulator/phone/asset_painter.h"
 #include "emulator/gfx/png_writer.h"
+#include "emulator/phone/asset_painter.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/os/gdi.h"
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/mz_wnd.h"
-#include "widget/picture_fit.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/temp_dir.h"
 #include "tests/widget/widget_files.h"
+#include "widget/picture_fit.h"
 #include "widget/picture_widget.h"
 
 namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "emulator/gfx/byte_source.h"
 #include "emulator/gfx/heif_library.h"
 #include "emulator/gfx/image_limits.h"
 #include "emulator/gfx/image_probe.h"
-#include "emulator/gfx/byte_source.h"
 
 namespace emu {
 namespace {

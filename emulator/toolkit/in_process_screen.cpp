@@ -8,7 +8,7 @@
 #include "emulator/device/clock.h"
 #include "emulator/gfx/paint.h"
 #include "emulator/gfx/rect_ops.h"
-#include "emulator/toolkit/screen_dump.h"
+#include "emulator/protocol/dump_document.h"
 #include "platform/toolkit/win_api.h"
 
 namespace emu {

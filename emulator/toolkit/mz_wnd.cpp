@@ -4,11 +4,11 @@
 #include <map>
 
 #include "emulator/gfx/paint.h"
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/modal_stack.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/screen_dump.h"
 #include "emulator/toolkit/screen_link.h"
 #include "emulator/toolkit/ui_win_private.h"

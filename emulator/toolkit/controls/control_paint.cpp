@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "emulator/toolkit/controls/control_style.h"
 #include "emulator/gfx/pixel_ops.h"
 #include "emulator/gfx/rect_ops.h"
+#include "emulator/toolkit/controls/control_style.h"
 
 namespace emu {
 

@@ -9,9 +9,9 @@
 #include "emulator/device/utf_text.h"
 #include "emulator/gfx/decode_cache.h"
 #include "emulator/gfx/decoders.h"
+#include "emulator/gfx/resampler.h"
 #include "emulator/toolkit/imaging/imaging_helper_impl.h"
 #include "emulator/toolkit/imaging/picture_failures.h"
-#include "emulator/gfx/resampler.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <memory>
 #include <string>
 
-#include "emulator/gfx/image_probe.h"
 #include "emulator/gfx/bounded_file_reader.h"
+#include "emulator/gfx/image_probe.h"
 #include "platform/toolkit/surface.h"
 #include "platform/types.h"
 

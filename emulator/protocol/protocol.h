@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/screen/protocol/protocol_messages.h"
-#include "emulator/screen/protocol/wire_reader.h"
-#include "emulator/screen/protocol/wire_writer.h"
+#include "emulator/protocol/protocol_messages.h"
+#include "emulator/protocol/wire_reader.h"
+#include "emulator/protocol/wire_writer.h"
 #include "emulator/windows/window_desc.h"
 
 namespace emu::screenproto {

@@ -1,4 +1,4 @@
-#include "emulator/screen/protocol/wire_reader.h"
+#include "emulator/protocol/wire_reader.h"
 
 #include <cstring>
 

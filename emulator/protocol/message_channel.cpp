@@ -1,4 +1,4 @@
-#include "emulator/screen/protocol/message_channel.h"
+#include "emulator/protocol/message_channel.h"
 
 #include <poll.h>
 #include <sys/socket.h>

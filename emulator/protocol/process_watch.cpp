@@ -1,4 +1,4 @@
-#include "emulator/screen/protocol/process_watch.h"
+#include "emulator/protocol/process_watch.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "emulator/screen/protocol/wire_writer.h"
+#include "emulator/protocol/wire_writer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "emulator/screen/control_texts.h"
+#include "emulator/protocol/control_texts.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "emulator/screen/json_reader.h"
+#include "emulator/protocol/json_reader.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/protocol/protocol.h"
 
 namespace emu::screenproto {
 

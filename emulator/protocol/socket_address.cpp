@@ -1,4 +1,4 @@
-#include "emulator/screen/protocol/socket_address.h"
+#include "emulator/protocol/socket_address.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

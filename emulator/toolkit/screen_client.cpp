@@ -1,4 +1,4 @@
-#include "emulator/screen/client/screen_client.h"
+#include "emulator/toolkit/screen_client.h"
 
 #include <signal.h>
 #include <sys/epoll.h>
@@ -17,8 +17,8 @@
 
 #include "emulator/device/blocking_wait.h"
 #include "emulator/device/device_root.h"
-#include "emulator/screen/protocol/process_watch.h"
-#include "emulator/screen/protocol/socket_address.h"
+#include "emulator/protocol/process_watch.h"
+#include "emulator/protocol/socket_address.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

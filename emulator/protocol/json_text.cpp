@@ -1,4 +1,4 @@
-#include "emulator/screen/protocol/json_text.h"
+#include "emulator/protocol/json_text.h"
 
 #include <cstdio>
 

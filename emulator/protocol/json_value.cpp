@@ -1,6 +1,6 @@
-#include "emulator/screen/json_value.h"
+#include "emulator/protocol/json_value.h"
 
-#include "emulator/screen/json_reader.h"
+#include "emulator/protocol/json_reader.h"
 
 namespace emu {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "emulator/screen/protocol/message_channel.h"
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/protocol/message_channel.h"
+#include "emulator/protocol/protocol.h"
 #include "emulator/toolkit/screen_link.h"
 
 namespace emu {

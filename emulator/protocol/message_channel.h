@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/protocol/protocol.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "emulator/screen/json_reader.h"
+#include "emulator/protocol/json_reader.h"
 
 #include <cstdint>
 #include <cstdlib>
