@@ -1,6 +1,6 @@
 #include "bench/config/big_photo.h"
 
-#include "emulator/toolkit/imaging/jpeg_writer.h"
+#include "emulator/gfx/jpeg_writer.h"
 
 namespace benchphotos {
 

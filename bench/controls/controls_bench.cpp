@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "emulator/device/device_root.h"
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/png_writer.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/mz_functions.h"

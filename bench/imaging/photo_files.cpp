@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "emulator/toolkit/imaging/jpeg_writer.h"
+#include "emulator/gfx/jpeg_writer.h"
 
 namespace benchimg {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "emulator/screen/control_texts.h"
+#include "emulator/protocol/control_texts.h"
+#include "emulator/protocol/protocol.h"
 #include "emulator/screen/screen.h"
-#include "emulator/screen/protocol/protocol.h"
 #include "emulator/screen/screen_window.h"
 
 namespace {

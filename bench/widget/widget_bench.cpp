@@ -22,8 +22,8 @@
 #include <system_error>
 
 #include "emulator/device/device_root.h"
+#include "emulator/gfx/png_writer.h"
 #include "emulator/phone/asset_painter.h"
-#include "emulator/toolkit/imaging/png_writer.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/os/gdi.h"
 #include "platform/toolkit/imaging_helper.h"

@@ -15,10 +15,10 @@
 #include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
+#include "emulator/gfx/jpeg_writer.h"
+#include "emulator/gfx/png_writer.h"
 #include "emulator/phone/asset_painter.h"
 #include "emulator/phone/setup_file.h"
-#include "emulator/toolkit/imaging/jpeg_writer.h"
-#include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/os/file_browser.h"
 #include "platform/os/registry.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/screen/protocol/process_watch.h"
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/protocol/process_watch.h"
+#include "emulator/protocol/protocol.h"
 #include "emulator/screen/script_command.h"
 
 namespace emu {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <ctime>
 
-#include "emulator/screen/protocol/protocol.h"
-#include "emulator/toolkit/imaging/paint.h"
-#include "emulator/toolkit/imaging/png_writer.h"
-#include "emulator/toolkit/imaging/text_renderer.h"
+#include "emulator/gfx/paint.h"
+#include "emulator/gfx/png_writer.h"
+#include "emulator/gfx/text_renderer.h"
+#include "emulator/protocol/protocol.h"
 
 namespace emu {
 

@@ -14,8 +14,8 @@
 #include <set>
 
 #include "emulator/device/utf_text.h"
+#include "emulator/protocol/dump_document.h"
 #include "platform/toolkit/win_api.h"
-#include "emulator/toolkit/screen_dump.h"
 
 namespace emu {
 

@@ -33,10 +33,10 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/screen/protocol/message_channel.h"
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/protocol/message_channel.h"
+#include "emulator/protocol/protocol.h"
+#include "emulator/protocol/socket_address.h"
 #include "emulator/screen/screen_window.h"
-#include "emulator/screen/protocol/socket_address.h"
 
 namespace emu {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "emulator/screen/protocol/protocol.h"
-#include "emulator/toolkit/screen_dump.h"
+#include "emulator/protocol/dump_document.h"
+#include "emulator/protocol/protocol.h"
 
 namespace emu {
 namespace {

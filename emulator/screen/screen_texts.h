@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/screen/control_texts.h"
+#include "emulator/protocol/control_texts.h"
 #include "emulator/screen/screen_window.h"
 
 namespace emu {

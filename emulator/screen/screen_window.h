@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/screen/control_texts.h"
+#include "emulator/protocol/control_texts.h"
 #include "emulator/windows/window_stack.h"
 #include "platform/types.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "emulator/device/utf_text.h"
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/protocol/protocol.h"
 #include "emulator/screen/status_strip.h"
 #include "platform/toolkit/surface.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "emulator/device/utf_text.h"
-#include "emulator/screen/protocol/protocol.h"
-#include "emulator/toolkit/imaging/text_renderer.h"
+#include "emulator/gfx/text_renderer.h"
+#include "emulator/protocol/protocol.h"
 #include "platform/toolkit/surface.h"
 
 namespace emu {

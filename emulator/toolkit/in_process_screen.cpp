@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "emulator/device/clock.h"
-#include "emulator/toolkit/imaging/paint.h"
-#include "emulator/toolkit/rect_ops.h"
-#include "emulator/toolkit/screen_dump.h"
+#include "emulator/gfx/paint.h"
+#include "emulator/gfx/rect_ops.h"
+#include "emulator/protocol/dump_document.h"
 #include "platform/toolkit/win_api.h"
 
 namespace emu {

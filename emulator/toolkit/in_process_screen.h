@@ -52,7 +52,7 @@ public:
     // The front-most visible window, 0 for none.
     uint32_t FrontWindow() const;
     const WindowDesc* Describe(uint32_t window) const;
-    // The dump document (emulator/toolkit/screen_dump.h) from the latest frames.
+    // The dump document (emulator/protocol/dump_document.h) from the latest frames.
     std::string DumpJson() const;
 
 private:

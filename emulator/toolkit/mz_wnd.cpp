@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
-#include "emulator/toolkit/imaging/paint.h"
+#include "emulator/gfx/paint.h"
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/modal_stack.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/screen_dump.h"
 #include "emulator/toolkit/screen_link.h"
 #include "emulator/toolkit/ui_win_private.h"

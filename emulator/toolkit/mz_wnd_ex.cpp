@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"

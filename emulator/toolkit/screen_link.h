@@ -85,9 +85,7 @@ ScreenLink& CurrentScreenLink();
 void SetScreenLink(std::unique_ptr<ScreenLink> link);
 
 // Connects to the screen server of this process's device root; null when none listens.
-// Implemented by the screen server's client (emulator/screen/client), an object library
-// linked whole into the toolkit: from a static archive the definition would not be
-// pulled in.
+// Implemented by the toolkit's client of the screen server (screen_client.h).
 std::unique_ptr<ScreenLink> ConnectScreenServer();
 
 }  // namespace emu

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/png_writer.h"
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/modal_stack.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/win_api.h"
 

@@ -84,7 +84,7 @@ public:
     uint32_t Pixel(int x, int y);
     bool SavePng(const std::string& path);
 
-    // The dump document, front window first (emulator/toolkit/screen_dump.h).
+    // The dump document, front window first (emulator/protocol/dump_document.h).
     std::string DumpJson();
     // The front-most visible window's control, toolbar button or row showing exactly
     // this text; nullopt when nothing shows it.

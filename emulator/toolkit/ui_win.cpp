@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/surface.h"
 

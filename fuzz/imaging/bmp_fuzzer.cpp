@@ -1,7 +1,7 @@
 // The BMP reader: headers, palettes, bit fields and RLE runs of arbitrary files.
 #include <cstdlib>
 
-#include "emulator/toolkit/imaging/bmp_reader.h"
+#include "emulator/gfx/bmp_reader.h"
 #include "platform/toolkit/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // The decoder entries: probe, decode at a scale and draw, as Draw does, on arbitrary
 // files (libjpeg-turbo, libpng, giflib, libwebp, libheif and our own readers).
-#include "emulator/toolkit/imaging/decoders.h"
-#include "emulator/toolkit/imaging/resampler.h"
+#include "emulator/gfx/decoders.h"
+#include "emulator/gfx/resampler.h"
 #include "platform/toolkit/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // The EXIF reader on arbitrary blocks: never reads outside, results always in range.
 #include <cstdlib>
 
-#include "emulator/toolkit/imaging/exif_reader.h"
+#include "emulator/gfx/exif_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     emu::ExifInfo info;

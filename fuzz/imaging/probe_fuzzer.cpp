@@ -2,8 +2,8 @@
 // a thumbnail inside the file.
 #include <cstdlib>
 
-#include "emulator/toolkit/imaging/image_limits.h"
-#include "emulator/toolkit/imaging/image_probe.h"
+#include "emulator/gfx/image_limits.h"
+#include "emulator/gfx/image_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     emu::ImageInfo info;

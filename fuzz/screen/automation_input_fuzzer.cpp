@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/screen/control_texts.h"
+#include "emulator/protocol/control_texts.h"
 #include "emulator/screen/screen_texts.h"
 #include "emulator/screen/script.h"
 

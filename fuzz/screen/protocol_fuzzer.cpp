@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/protocol/protocol.h"
 
 namespace {
 

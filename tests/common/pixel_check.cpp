@@ -7,8 +7,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "emulator/toolkit/imaging/pixel_ops.h"
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/pixel_ops.h"
+#include "emulator/gfx/png_writer.h"
 
 namespace pixelcheck {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/png_writer.h"
 
 namespace testfiles {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "emulator/gfx/jpeg_writer.h"
+#include "emulator/gfx/png_writer.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/imaging/jpeg_writer.h"
-#include "emulator/toolkit/imaging/png_writer.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"

@@ -1,7 +1,7 @@
 // The scroll window: drags scroll its children, taps reach them where they show.
 #include "tests/controls/controls_fixture.h"
 
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "tests/common/pixel_check.h"
 
 namespace ctest {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "emulator/device/exec_wrapper.h"
+#include "emulator/gfx/decoders.h"
 #include "emulator/phone/device_setup.h"
-#include "emulator/toolkit/imaging/decoders.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/test_env.h"

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "emulator/screen/client/screen_client.h"
-#include "emulator/screen/protocol/process_watch.h"
-#include "emulator/screen/protocol/socket_address.h"
+#include "emulator/protocol/process_watch.h"
+#include "emulator/protocol/socket_address.h"
 #include "emulator/screen/screen_server.h"
+#include "emulator/toolkit/screen_client.h"
 #include "tests/common/test_env.h"
 
 namespace {

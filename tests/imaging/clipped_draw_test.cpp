@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "emulator/toolkit/imaging/pixel_ops.h"
-#include "emulator/toolkit/imaging/resampler.h"
+#include "emulator/gfx/pixel_ops.h"
+#include "emulator/gfx/resampler.h"
 #include "platform/os/error.h"
 #include "platform/os/gdi.h"
 #include "tests/common/pixel_check.h"

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "emulator/toolkit/imaging/decode_cache.h"
+#include "emulator/gfx/decode_cache.h"
 #include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
 

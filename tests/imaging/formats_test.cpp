@@ -1,7 +1,7 @@
 // Every format and variant is told by content and decodes to the right pixels.
 #include <gtest/gtest.h>
 
-#include "emulator/toolkit/imaging/jpeg_writer.h"
+#include "emulator/gfx/jpeg_writer.h"
 #include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
 

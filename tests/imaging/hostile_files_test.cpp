@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 
-#include "emulator/toolkit/imaging/bounded_file_reader.h"
-#include "emulator/toolkit/imaging/decoders.h"
+#include "emulator/gfx/bounded_file_reader.h"
+#include "emulator/gfx/decoders.h"
 #include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/paint.h"
+#include "emulator/gfx/paint.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/decoders.h"
+#include "emulator/gfx/decoders.h"
 #include "tests/common/temp_dir.h"
 #include "tests/imaging/test_images.h"
 

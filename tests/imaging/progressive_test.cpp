@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/byte_source.h"
-#include "emulator/toolkit/imaging/decoders.h"
-#include "emulator/toolkit/imaging/jpeg_scan_filter.h"
+#include "emulator/gfx/byte_source.h"
+#include "emulator/gfx/decoders.h"
+#include "emulator/gfx/jpeg_scan_filter.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/pixel_check.h"
 #include "tests/imaging/imaging_fixture.h"

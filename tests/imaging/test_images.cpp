@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "emulator/toolkit/imaging/jpeg_writer.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/jpeg_writer.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace testimg {

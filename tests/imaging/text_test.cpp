@@ -1,4 +1,4 @@
-#include "emulator/toolkit/imaging/text_renderer.h"
+#include "emulator/gfx/text_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/png_writer.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/pixel_check.h"
 #include "tests/common/test_env.h"

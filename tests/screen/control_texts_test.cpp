@@ -2,7 +2,7 @@
 // windows, as every automation command that names a text, label or control uses them.
 #include <gtest/gtest.h>
 
-#include "emulator/screen/control_texts.h"
+#include "emulator/protocol/control_texts.h"
 #include "emulator/screen/screen_texts.h"
 #include "emulator/toolkit/screen_dump.h"
 

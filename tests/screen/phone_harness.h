@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "emulator/device/exec_wrapper.h"
-#include "emulator/screen/client/screen_client.h"
-#include "emulator/screen/json_value.h"
+#include "emulator/protocol/json_value.h"
+#include "emulator/toolkit/screen_client.h"
 #include "tests/common/test_env.h"
 
 namespace screentest {

@@ -10,8 +10,8 @@
 
 #include "emulator/device/device_controls.h"
 #include "emulator/device/utf_text.h"
-#include "emulator/screen/protocol/protocol.h"
-#include "emulator/screen/protocol/socket_address.h"
+#include "emulator/protocol/protocol.h"
+#include "emulator/protocol/socket_address.h"
 #include "platform/os/registry.h"
 #include "tests/screen/phone_harness.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "emulator/screen/protocol/message_channel.h"
-#include "emulator/screen/protocol/protocol.h"
-#include "emulator/screen/protocol/socket_address.h"
+#include "emulator/protocol/message_channel.h"
+#include "emulator/protocol/protocol.h"
+#include "emulator/protocol/socket_address.h"
 #include "tests/common/test_env.h"
 
 namespace screentest {

@@ -9,9 +9,9 @@
 
 #include <cstring>
 
-#include "emulator/screen/protocol/message_channel.h"
-#include "emulator/screen/protocol/protocol.h"
-#include "emulator/screen/protocol/socket_address.h"
+#include "emulator/protocol/message_channel.h"
+#include "emulator/protocol/protocol.h"
+#include "emulator/protocol/socket_address.h"
 #include "emulator/toolkit/in_process_screen.h"
 #include "platform/toolkit/win_api.h"
 #include "tests/screen/phone_harness.h"

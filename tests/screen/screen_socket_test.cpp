@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "emulator/screen/protocol/socket_address.h"
+#include "emulator/protocol/socket_address.h"
 #include "tests/common/test_env.h"
 
 namespace {

@@ -24,8 +24,8 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
-#include "emulator/screen/client/screen_client.h"
-#include "emulator/screen/protocol/json_text.h"
+#include "emulator/protocol/json_text.h"
+#include "emulator/toolkit/screen_client.h"
 #include "platform/toolkit/surface.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "emulator/device/utf_text.h"
-#include "emulator/screen/protocol/protocol.h"
+#include "emulator/gfx/text_renderer.h"
+#include "emulator/protocol/protocol.h"
 #include "emulator/screen/status_strip.h"
-#include "emulator/toolkit/imaging/text_renderer.h"
 #include "tests/common/pixel_check.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // shows wood, never a light middle of the frame.
 #include "tests/widget/widget_fixture.h"
 
+#include "emulator/gfx/png_writer.h"
 #include "emulator/phone/asset_painter.h"
-#include "emulator/toolkit/imaging/png_writer.h"
 
 namespace widgettest {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/imaging/jpeg_writer.h"
-#include "emulator/toolkit/imaging/png_writer.h"
+#include "emulator/gfx/jpeg_writer.h"
+#include "emulator/gfx/png_writer.h"
 #include "tests/common/test_files.h"
 
 namespace widgettest {

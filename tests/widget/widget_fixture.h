@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emulator/device/device_controls.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_wnd.h"

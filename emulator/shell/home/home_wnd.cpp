@@ -1,7 +1,7 @@
 #include "emulator/shell/home/home_wnd.h"
 
+#include "emulator/gfx/paint.h"
 #include "emulator/shell/home/wallpaper.h"
-#include "emulator/toolkit/imaging/paint.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <bitset>
 #include <mutex>
 
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/shell/widget_host/widget_ids.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "platform/toolkit/surface.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "emulator/toolkit/rect_ops.h"
+#include "emulator/gfx/rect_ops.h"
 #include "platform/os/library.h"
 #include "platform/toolkit/win_api.h"
 

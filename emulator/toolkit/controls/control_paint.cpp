@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "emulator/gfx/pixel_ops.h"
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/imaging/pixel_ops.h"
-#include "emulator/toolkit/rect_ops.h"
 
 namespace emu {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/toolkit/imaging/paint.h"
-#include "emulator/toolkit/imaging/text_renderer.h"
+#include "emulator/gfx/paint.h"
+#include "emulator/gfx/text_renderer.h"
 #include "platform/toolkit/surface.h"
 #include "platform/types.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 
 namespace emu {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/controls/popup_wnd.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/mz_functions.h"
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "platform/toolkit/mz_functions.h"
 #include "platform/toolkit/surface.h"
 #include "platform/toolkit/win_api.h"

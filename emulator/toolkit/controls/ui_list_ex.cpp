@@ -5,11 +5,11 @@
 
 #include "emulator/device/clock.h"
 #include "emulator/device/utf_text.h"
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/imaging/picture_failures.h"
 #include "emulator/toolkit/input_router.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/win_api.h"

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string>
 
+#include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/controls/soft_keypad.h"
-#include "emulator/toolkit/rect_ops.h"
 #include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/controls.h"
 

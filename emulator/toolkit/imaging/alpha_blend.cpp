@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "emulator/toolkit/imaging/pixel_ops.h"
+#include "emulator/gfx/pixel_ops.h"
 #include "platform/os/error.h"
 #include "platform/toolkit/surface.h"
 

@@ -7,11 +7,11 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/device/utf_text.h"
-#include "emulator/toolkit/imaging/decode_cache.h"
-#include "emulator/toolkit/imaging/decoders.h"
+#include "emulator/gfx/decode_cache.h"
+#include "emulator/gfx/decoders.h"
+#include "emulator/gfx/resampler.h"
 #include "emulator/toolkit/imaging/imaging_helper_impl.h"
 #include "emulator/toolkit/imaging/picture_failures.h"
-#include "emulator/toolkit/imaging/resampler.h"
 
 namespace {
 

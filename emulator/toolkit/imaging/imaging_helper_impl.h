@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "emulator/toolkit/imaging/image_probe.h"
-#include "emulator/toolkit/imaging/bounded_file_reader.h"
+#include "emulator/gfx/bounded_file_reader.h"
+#include "emulator/gfx/image_probe.h"
 #include "platform/toolkit/surface.h"
 #include "platform/types.h"
 

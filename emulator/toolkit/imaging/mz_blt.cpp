@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "emulator/toolkit/imaging/paint.h"
+#include "emulator/gfx/paint.h"
 #include "platform/toolkit/surface.h"
 
 namespace {
