@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "emulator/device/clock.h"
-#include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/ui_win_internal.h"
+#include "emulator/toolkit/window_registry.h"
 #include "platform/toolkit/mz_wnd.h"
 
 namespace emu {
@@ -19,14 +19,20 @@ LPARAM Point(int x, int y) {
 
 // A window without a focused control (a keypad, a pop-up) passes typing on to the window
 // that owns it.
-CMzWnd* KeyWindow(CMzWnd* wnd) {
-    CMzWnd* w = wnd;
-    for (int guard = 0; w && !w->Private()->focus && guard < 64; ++guard) {
-        CMzWnd* up = CMzWndPrivate::FromHandle(w->Private()->owner);
+RegisteredWindow* KeyWindow(RegisteredWindow* wnd) {
+    RegisteredWindow* w = wnd;
+    for (int guard = 0; w && !w->HasFocusedControl() && guard < 64; ++guard) {
+        RegisteredWindow* up = WindowRegistry::Find(WindowRegistry::ToId(w->Owner()));
         if (!up) break;
         w = up;
     }
-    return w && w->Private()->focus ? w : wnd;
+    return w && w->HasFocusedControl() ? w : wnd;
+}
+
+bool IsWithin(const UiWin* c, const UiWin* ancestor) {
+    for (; c; c = c->GetParent())
+        if (c == ancestor) return true;
+    return false;
 }
 
 bool Near(int ax, int ay, int bx, int by, int slop) {
@@ -44,10 +50,11 @@ InputRouter& InputRouter::Instance() {
 void InputRouter::Reset() { *this = InputRouter(); }
 
 void InputRouter::Handle(const ScreenEvent& e) {
-    CMzWnd* wnd = CMzWndPrivate::FromId(e.window);
+    RegisteredWindow* w = WindowRegistry::Find(e.window);
+    CMzWnd* wnd = w ? &w->Window() : nullptr;
     switch (e.kind) {
     case ScreenEvent::Kind::TouchDown:
-        if (wnd && wnd->Private()->AcceptsInput()) Down(wnd, e);
+        if (w && w->AcceptsInput()) Down(wnd, e);
         break;
     case ScreenEvent::Kind::TouchMove:
         if (m_pressed && wnd && e.window == m_window) Move(wnd, e);
@@ -56,34 +63,30 @@ void InputRouter::Handle(const ScreenEvent& e) {
         if (m_pressed && wnd && e.window == m_window) Up(wnd, e);
         break;
     case ScreenEvent::Kind::Key:
-        if (wnd && wnd->Private()->AcceptsInput()) {
-            wnd = KeyWindow(wnd);
-            uint32_t id = wnd->Private()->id;
-            wnd->MzDefWndProc(WM_KEYDOWN, static_cast<WPARAM>(e.key), 0);
-            if (CMzWndPrivate::FromId(id) == wnd)
-                wnd->MzDefWndProc(WM_KEYUP, static_cast<WPARAM>(e.key), 0);
+        if (w && w->AcceptsInput()) {
+            RegisteredWindow* target = KeyWindow(w);
+            uint32_t id = WindowRegistry::ToId(target->Window().m_hWnd);
+            target->Window().MzDefWndProc(WM_KEYDOWN, static_cast<WPARAM>(e.key), 0);
+            if (WindowRegistry::Find(id) == target)
+                target->Window().MzDefWndProc(WM_KEYUP, static_cast<WPARAM>(e.key), 0);
         }
         break;
     case ScreenEvent::Kind::Text:
-        if (wnd && wnd->Private()->AcceptsInput()) {
-            wnd = KeyWindow(wnd);
-            uint32_t id = wnd->Private()->id;
+        if (w && w->AcceptsInput()) {
+            RegisteredWindow* target = KeyWindow(w);
+            uint32_t id = WindowRegistry::ToId(target->Window().m_hWnd);
             for (char16_t unit : e.text) {
-                if (CMzWndPrivate::FromId(id) != wnd) break;
-                wnd->MzDefWndProc(WM_CHAR, static_cast<WPARAM>(unit), 0);
+                if (WindowRegistry::Find(id) != target) break;
+                target->Window().MzDefWndProc(WM_CHAR, static_cast<WPARAM>(unit), 0);
             }
         }
         break;
     case ScreenEvent::Kind::Shown:
     case ScreenEvent::Kind::Hidden:
-        if (wnd) {
-            CMzWndPrivate* wp = wnd->Private();
-            wp->visible = e.kind == ScreenEvent::Kind::Shown;
-            if (wp->visible) wp->Invalidate(nullptr);
-        }
+        if (w) w->ShownByScreen(e.kind == ScreenEvent::Kind::Shown);
         break;
     case ScreenEvent::Kind::Activated:
-        if (wnd) wnd->Private()->Invalidate(nullptr);
+        if (wnd) wnd->Invalidate(nullptr);
         break;
     }
 }
@@ -93,10 +96,9 @@ void InputRouter::Down(CMzWnd* wnd, const ScreenEvent& e) {
         // A second down without an up: end the first press where it was.
         ScreenEvent up = e;
         up.kind = ScreenEvent::Kind::TouchUp;
-        if (CMzWnd* old = CMzWndPrivate::FromId(m_window)) Up(old, up);
+        if (CMzWnd* old = WindowRegistry::FromId(m_window)) Up(old, up);
         m_pressed = false;
     }
-    CMzWndPrivate* wp = wnd->Private();
     bool dbl = m_tapValid && m_tapWindow == e.window && e.timeMs >= m_tapUpTime &&
                e.timeMs - m_tapUpTime <= kDoubleTapMs &&
                Near(e.x, e.y, m_tapX, m_tapY, kDoubleTapSlopPx);
@@ -115,30 +117,25 @@ void InputRouter::Down(CMzWnd* wnd, const ScreenEvent& e) {
 
     // The path of controls under the finger: hosted control, then children.
     m_path.clear();
-    UiWin* c = wp->ControlAt(e.x, e.y);
-    int lx = e.x, ly = e.y, sx = 0, sy = 0;
+    RegisteredWindow* w = WindowRegistry::Find(e.window);
+    UiWin* c = w ? w->HostedControlAt(e.x, e.y) : nullptr;
+    int lx = e.x, ly = e.y;
+    POINT offset = {0, 0};
     while (c && m_path.size() < 64) {
         m_path.push_back(c);
-        const UiWinPrivate* cp = c->Private();
-        lx -= cp->x - sx;
-        ly -= cp->y - sy;
-        sx = cp->scrollX;
-        sy = cp->scrollY;
-        c = cp->ChildAt(lx, ly);
+        lx -= c->GetPosX() - offset.x;
+        ly -= c->GetPosY() - offset.y;
+        offset = ContentOffset(*c);
+        c = ChildAt(*c, lx, ly);
     }
     bool atScrolling = false;
     for (UiWin* p : m_path) {
-        if (p->Private()->scrolling) atScrolling = true;
-        if (UiWin* sp = p->GetScrollableParent(); sp && sp->Private()->scrolling) atScrolling = true;
+        if (IsScrolling(*p)) atScrolling = true;
+        if (UiWin* sp = p->GetScrollableParent(); sp && IsScrolling(*sp)) atScrolling = true;
     }
-    for (UiWin* p : m_path) {
-        UiWinPrivate* pp = p->Private();
-        pp->mouseMoved = false;
-        pp->mouseDownAtScrolling = atScrolling;
-        pp->holdFired = false;
-    }
+    for (UiWin* p : m_path) m_marks[p] = Marks{false, atScrolling, false};
     for (auto it = m_path.rbegin(); it != m_path.rend(); ++it)
-        if ((*it)->Private()->holdSupport && (*it)->IsEnable()) {
+        if (HoldSupport(**it) && (*it)->IsEnable()) {
             m_holdTarget = *it;
             break;
         }
@@ -146,8 +143,7 @@ void InputRouter::Down(CMzWnd* wnd, const ScreenEvent& e) {
         m_holdPending = true;
         // On this process's clock from the press's arrival: the screen's event times
         // need not share its origin.
-        m_holdDue = CurrentClock().NowMs() +
-                    static_cast<uint64_t>(m_holdTarget->Private()->holdTimeMs);
+        m_holdDue = CurrentClock().NowMs() + static_cast<uint64_t>(HoldTimeMs(*m_holdTarget));
     }
 
     UiWin* holdTarget = m_holdTarget;
@@ -155,20 +151,21 @@ void InputRouter::Down(CMzWnd* wnd, const ScreenEvent& e) {
     if (holdTarget && holdTarget == m_holdTarget) holdTarget->OnPressedHoldStart();
 }
 
+void InputRouter::MarkMoved() {
+    m_moved = true;
+    for (UiWin* p : m_path) m_marks[p].moved = true;
+}
+
 void InputRouter::Move(CMzWnd* wnd, const ScreenEvent& e) {
     if (!m_moved && !Near(e.x, e.y, m_downX, m_downY, kDragThresholdPx)) {
-        m_moved = true;
+        MarkMoved();
         m_holdPending = false;
-        for (UiWin* p : m_path) p->Private()->mouseMoved = true;
     }
     wnd->MzDefWndProc(WM_MOUSEMOVE, 0, Point(e.x, e.y));
 }
 
 void InputRouter::Up(CMzWnd* wnd, const ScreenEvent& e) {
-    if (!m_moved && !Near(e.x, e.y, m_downX, m_downY, kDragThresholdPx)) {
-        m_moved = true;
-        for (UiWin* p : m_path) p->Private()->mouseMoved = true;
-    }
+    if (!m_moved && !Near(e.x, e.y, m_downX, m_downY, kDragThresholdPx)) MarkMoved();
     m_pressed = false;
     m_holdPending = false;
     bool tap = !m_moved && !m_holdFired && !m_wasDoubleTap;
@@ -198,13 +195,12 @@ bool InputRouter::FireHoldIfDue(uint64_t now) {
     if (!m_pressed || !m_holdPending || now < m_holdDue || !m_holdTarget) return false;
     m_holdPending = false;
     m_holdFired = true;
-    for (UiWin* p : m_path) p->Private()->holdFired = true;
+    for (UiWin* p : m_path) m_marks[p].holdFired = true;
     m_holdTarget->OnPressedHold();
     return true;
 }
 
-void InputRouter::ForgetWindow(CMzWnd* window) {
-    uint32_t id = window->Private()->id;
+void InputRouter::ForgetWindow(uint32_t id) {
     if (m_pressed && m_window == id) {
         m_pressed = false;
         m_holdPending = false;
@@ -214,12 +210,34 @@ void InputRouter::ForgetWindow(CMzWnd* window) {
     if (m_tapWindow == id) m_tapValid = false;
 }
 
+// Whatever is inside the control goes with it: a child left on the path or kept as the
+// hold's target would be reached after it is gone.
 void InputRouter::ForgetControl(UiWin* control) {
-    std::erase(m_path, control);
-    if (m_holdTarget == control) {
+    std::erase_if(m_path, [control](const UiWin* c) { return IsWithin(c, control); });
+    if (m_holdTarget && IsWithin(m_holdTarget, control)) {
         m_holdTarget = nullptr;
         m_holdPending = false;
     }
+    std::erase_if(m_marks, [control](const auto& m) { return IsWithin(m.first, control); });
+}
+
+bool InputRouter::Moved(const UiWin* control) const {
+    auto it = m_marks.find(control);
+    return it != m_marks.end() && it->second.moved;
+}
+
+bool InputRouter::AtScrolling(const UiWin* control) const {
+    auto it = m_marks.find(control);
+    return it != m_marks.end() && it->second.atScrolling;
+}
+
+bool InputRouter::HoldFired(const UiWin* control) const {
+    auto it = m_marks.find(control);
+    return it != m_marks.end() && it->second.holdFired;
 }
 
 }  // namespace emu
+
+// The press state a control asks about is the router's.
+bool UiWin::IsMouseDownAtScrolling() const { return emu::InputRouter::Instance().AtScrolling(this); }
+bool UiWin::IsMouseMoved() const { return emu::InputRouter::Instance().Moved(this); }

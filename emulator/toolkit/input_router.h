@@ -1,10 +1,14 @@
 // From the screen's touch and key events to the windows and controls of this process.
 //
 // A press goes to the window the screen found under the finger (dropped when a modal
-// loop makes that window refuse input), then to the hosted control under the point,
-// which keeps it (with its children on the path) until release. Thresholds, as a phone:
+// loop makes that window refuse input), as the window's pointer messages, which the
+// window and its controls route down to the control under the finger (CMzWndEx, UiWin).
+// The router keeps the press itself: the path of controls under the finger at the press
+// (hosted control first, deepest last), whether it became a drag, its hold, the last tap.
+// What a control asks of it (IsMouseMoved, IsMouseDownAtScrolling, HoldFired) is of the
+// latest press that reached that control. Thresholds (gesture_limits.h), as a phone:
 //   - drag: a move of more than kDragThresholdPx (either axis) from the press point makes
-//     the press a drag: IsMouseMoved() turns true on every control of the path, and the
+//     the press a drag: IsMouseMoved() turns true for every control of the path, and the
 //     press can no longer be a hold or the first tap of a double-tap;
 //   - double-tap: a press that comes at most kDoubleTapMs after the release of a tap (a
 //     press that was neither a drag nor a hold) and at most kDoubleTapSlopPx (either
@@ -14,7 +18,7 @@
 //   - press-and-hold: on the deepest control of the path that has
 //     EnablePressedHoldSupport, OnPressedHoldStart at the press and OnPressedHold once
 //     the press has lasted its hold time (SetPressedHoldTime, 500 ms by default) without
-//     becoming a drag; the release still comes as WM_LBUTTONUP, with holdFired set. The
+//     becoming a drag; the release still comes as WM_LBUTTONUP, with HoldFired true. The
 //     hold is timed on this process's device clock from the press's arrival; double-tap
 //     gaps compare the events' own times.
 // Keys go to the window's focused control, or, when the window has none (a keypad, a
@@ -25,19 +29,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "emulator/toolkit/gesture_limits.h"
 #include "emulator/toolkit/screen_link.h"
 
 class CMzWnd;
 class UiWin;
 
 namespace emu {
-
-constexpr int kDragThresholdPx = 10;
-constexpr int kDoubleTapSlopPx = 20;
-constexpr uint64_t kDoubleTapMs = 300;
-constexpr int kDefaultHoldMs = 500;
 
 class InputRouter {
 public:
@@ -56,15 +57,31 @@ public:
 
     // The press currently down (tests and controls may ask).
     bool Pressed() const { return m_pressed; }
+    // Of the latest press that reached the control: it moved beyond the drag threshold; it
+    // came while the control or a scrollable parent was scrolling; its hold fired (a
+    // control should not treat the release as a tap then). False for a control no press
+    // has reached since it entered its window.
+    bool Moved(const UiWin* control) const;
+    bool AtScrolling(const UiWin* control) const;
+    bool HoldFired(const UiWin* control) const;
 
-    void ForgetWindow(CMzWnd* window);
+    // A window that goes away, a control that leaves its window (with what is inside it)
+    // or goes away: the press lets go of them.
+    void ForgetWindow(uint32_t window);
     void ForgetControl(UiWin* control);
 
 private:
+    struct Marks {
+        bool moved = false;
+        bool atScrolling = false;
+        bool holdFired = false;
+    };
+
     InputRouter() = default;
     void Down(CMzWnd* wnd, const ScreenEvent& e);
     void Move(CMzWnd* wnd, const ScreenEvent& e);
     void Up(CMzWnd* wnd, const ScreenEvent& e);
+    void MarkMoved();
 
     bool m_pressed = false;
     uint32_t m_window = 0;     // window of the current press
@@ -77,6 +94,9 @@ private:
     bool m_holdPending = false;
     uint64_t m_holdDue = 0;
     bool m_holdFired = false;
+    // The marks of the latest press that reached each control; only controls inside a
+    // window (leaving it forgets them).
+    std::unordered_map<const UiWin*, Marks> m_marks;
 
     // The last tap, a candidate first half of a double-tap.
     bool m_tapValid = false;

@@ -9,11 +9,12 @@
 
 #include "emulator/device/clock.h"
 #include "emulator/toolkit/input_router.h"
-#include "emulator/toolkit/mz_app_private.h"
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_app_internal.h"
 #include "emulator/toolkit/screen_link.h"
+#include "emulator/toolkit/ui_win_internal.h"
+#include "emulator/toolkit/window_registry.h"
 #include "platform/toolkit/mz_app.h"
-#include "platform/toolkit/ui_win.h"
+#include "platform/toolkit/mz_wnd.h"
 
 namespace emu {
 
@@ -57,7 +58,7 @@ MessageLoop& MessageLoop::Instance() {
 
 void MessageLoop::Reset() {
     m_posted.clear();
-    m_uiMessages.clear();
+    DropUiMessages();
     m_timers.clear();
     m_quit = false;
     m_exitCode = 0;
@@ -65,7 +66,7 @@ void MessageLoop::Reset() {
 }
 
 bool MessageLoop::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (hwnd && !CMzWndPrivate::FromHandle(hwnd)) return false;
+    if (hwnd && !WindowRegistry::FromHandle(hwnd)) return false;
     MSG msg = {};
     msg.hwnd = hwnd;
     msg.message = message;
@@ -86,33 +87,25 @@ int MessageLoop::ConsumeQuit() {
     return m_exitCode;
 }
 
-void MessageLoop::PostUiMessage(UiWin* control, UINT message, WPARAM wParam, LPARAM lParam) {
-    m_uiMessages.push_back({control, message, wParam, lParam});
-}
-
-void MessageLoop::ForgetControl(UiWin* control) {
-    std::erase_if(m_uiMessages, [control](const UiMessage& m) { return m.control == control; });
-}
-
 UINT_PTR MessageLoop::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
-    if (!hwnd || !CMzWndPrivate::FromHandle(hwnd)) return 0;
+    if (!hwnd || !WindowRegistry::FromHandle(hwnd)) return 0;
     UINT elapse = std::max(elapseMs, kMinTimerMs);
-    auto& list = m_timers[CMzWndPrivate::ToId(hwnd)];
+    auto& list = m_timers[WindowRegistry::ToId(hwnd)];
     std::erase_if(list, [id](const Timer& t) { return t.id == id; });
     list.push_back({id, elapse, CurrentClock().NowMs() + elapse, ++m_timerSerial});
     return id ? id : 1;
 }
 
 bool MessageLoop::KillTimer(HWND hwnd, UINT_PTR id) {
-    auto it = m_timers.find(CMzWndPrivate::ToId(hwnd));
+    auto it = m_timers.find(WindowRegistry::ToId(hwnd));
     if (it == m_timers.end()) return false;
     return std::erase_if(it->second, [id](const Timer& t) { return t.id == id; }) > 0;
 }
 
-void MessageLoop::KillTimers(HWND hwnd) { m_timers.erase(CMzWndPrivate::ToId(hwnd)); }
+void MessageLoop::KillTimers(HWND hwnd) { m_timers.erase(WindowRegistry::ToId(hwnd)); }
 
 bool MessageLoop::HasTimer(HWND hwnd, UINT_PTR id) const {
-    auto it = m_timers.find(CMzWndPrivate::ToId(hwnd));
+    auto it = m_timers.find(WindowRegistry::ToId(hwnd));
     if (it == m_timers.end()) return false;
     return std::any_of(it->second.begin(), it->second.end(),
                        [id](const Timer& t) { return t.id == id; });
@@ -135,17 +128,12 @@ std::optional<uint64_t> MessageLoop::NextDeadline() const {
 }
 
 bool MessageLoop::DispatchPosted() {
-    if (!m_uiMessages.empty()) {
-        UiMessage m = m_uiMessages.front();
-        m_uiMessages.pop_front();
-        m.control->UiWinProc(m.message, m.wParam, m.lParam);
-        return true;
-    }
+    if (DispatchUiMessage()) return true;
     if (m_posted.empty()) return false;
     MSG msg = m_posted.front();
     m_posted.pop_front();
     if (CMzApp* app = CurrentApp(); app && app->PreTranslateMessage(&msg)) return true;
-    if (CMzWnd* wnd = CMzWndPrivate::FromHandle(msg.hwnd))
+    if (CMzWnd* wnd = WindowRegistry::FromHandle(msg.hwnd))
         wnd->MzDefWndProc(msg.message, msg.wParam, msg.lParam);
     return true;
 }
@@ -165,7 +153,7 @@ bool MessageLoop::FireDueTimer(uint64_t now) {
     Timer& t = *best;
     // A late loop gets one tick, not a burst of the missed ones.
     t.due = std::max(t.due + t.elapse, now + 1);
-    CMzWnd* wnd = CMzWndPrivate::FromId(bestWindow);
+    CMzWnd* wnd = WindowRegistry::FromId(bestWindow);
     if (!wnd) {
         m_timers.erase(bestWindow);
         return true;
@@ -177,15 +165,14 @@ bool MessageLoop::FireDueTimer(uint64_t now) {
 }
 
 bool MessageLoop::PaintOne() {
-    for (CMzWnd* wnd : CMzWndPrivate::AllWindows()) {
-        if (!wnd->Private()->NeedsPaint()) continue;
-        uint32_t id = wnd->Private()->id;
-        uint64_t before = wnd->Private()->paintCount;
-        wnd->MzDefWndProc(WM_PAINT, 0, 0);
+    for (uint32_t id : WindowRegistry::Ids()) {
+        RegisteredWindow* wnd = WindowRegistry::Find(id);
+        if (!wnd || !wnd->NeedsPaint()) continue;
+        uint64_t before = wnd->PaintCount();
+        wnd->Window().MzDefWndProc(WM_PAINT, 0, 0);
         // A window whose MzDefWndProc swallowed the paint must not make the loop spin;
         // what a paint invalidated anew waits for the next round.
-        if (CMzWndPrivate::FromId(id) == wnd && wnd->Private()->paintCount == before)
-            wnd->Private()->dirty = {0, 0, 0, 0};
+        if (WindowRegistry::Find(id) == wnd && wnd->PaintCount() == before) wnd->DropInvalid();
         return true;
     }
     return false;

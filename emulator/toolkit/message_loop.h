@@ -18,8 +18,6 @@
 #include "platform/toolkit/win_api.h"
 #include "platform/types.h"
 
-class UiWin;
-
 namespace emu {
 
 class MessageLoop {
@@ -37,10 +35,6 @@ public:
     int ExitCode() const { return m_exitCode; }
     // The outermost loop takes the quit request.
     int ConsumeQuit();
-
-    // A deferred UiWinProc call (UiWin::PostUiMessage); dropped if the control goes away.
-    void PostUiMessage(UiWin* control, UINT message, WPARAM wParam, LPARAM lParam);
-    void ForgetControl(UiWin* control);
 
     // Window timers (the elapse is at least 10 ms). Setting an ID again restarts it.
     UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
@@ -85,15 +79,7 @@ private:
         uint64_t due;
         uint64_t serial;  // order of arming, so equal deadlines fire in a stable order
     };
-    struct UiMessage {
-        UiWin* control;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-
     std::deque<MSG> m_posted;
-    std::deque<UiMessage> m_uiMessages;
     std::map<uint32_t, std::vector<Timer>> m_timers;  // by window ID
     uint64_t m_timerSerial = 0;
     bool m_quit = false;

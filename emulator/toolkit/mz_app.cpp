@@ -1,7 +1,7 @@
 #include "platform/toolkit/mz_app.h"
 
 #include "emulator/toolkit/message_loop.h"
-#include "emulator/toolkit/mz_app_private.h"
+#include "emulator/toolkit/mz_app_internal.h"
 
 namespace {
 CMzApp* g_app = nullptr;

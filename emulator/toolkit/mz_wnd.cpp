@@ -1,55 +1,109 @@
+// CMzWnd: the toolkit's window. Its state is its own (CMzWndPrivate, here only): the
+// controls it hosts reach it as their emu::ControlHost, the input router and the message
+// loop as an emu::RegisteredWindow, the rest of the toolkit through mz_wnd_internal.h.
 #include "platform/toolkit/mz_wnd.h"
 
 #include <algorithm>
-#include <map>
 
 #include "emulator/gfx/paint.h"
 #include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/modal_stack.h"
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
 #include "emulator/toolkit/screen_dump.h"
 #include "emulator/toolkit/screen_link.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/ui_win_internal.h"
+#include "emulator/toolkit/window_registry.h"
 #include "platform/toolkit/surface.h"
 
-namespace {
+using emu::WindowRegistry;
 
-// Windows of this process by screen-wide ID. Never destroyed: global window objects
-// (an application's main window) go away after every static of this library.
-std::map<uint32_t, CMzWnd*>& Registry() {
-    static auto* windows = new std::map<uint32_t, CMzWnd*>;
-    return *windows;
-}
+namespace {
 
 // Opaque background under the controls.
 constexpr uint32_t kWindowBackground = 0xFFF4F4F4;
 
+bool IsWithin(const UiWin* c, const UiWin* ancestor) {
+    for (; c; c = c->GetParent())
+        if (c == ancestor) return true;
+    return false;
+}
+
 }  // namespace
 
-// --- CMzWndPrivate -----------------------------------------------------------------------
+class CMzWndPrivate final : public emu::ControlHost, public emu::RegisteredWindow {
+public:
+    explicit CMzWndPrivate(CMzWnd* owner) : self(owner) {}
 
-CMzWnd* CMzWndPrivate::FromHandle(HWND hwnd) { return FromId(ToId(hwnd)); }
+    CMzWnd* self;
 
-CMzWnd* CMzWndPrivate::FromId(uint32_t windowId) {
-    auto it = Registry().find(windowId);
-    return it == Registry().end() ? nullptr : it->second;
-}
+    uint32_t id = 0;  // screen-wide window ID; 0 until Create
+    std::u16string className;
+    std::u16string title;
+    RECT rect = {0, 0, 0, 0};  // screen coordinates
+    HWND owner = nullptr;
+    DWORD style = 0;
+    bool visible = false;
+    bool initialised = false;  // OnInitDialog has run
+    int animateShow = 0;
+    int animateHide = 0;
 
-std::vector<CMzWnd*> CMzWndPrivate::AllWindows() {
-    std::vector<CMzWnd*> out;
-    for (auto& [id, wnd] : Registry()) out.push_back(wnd);
-    return out;
-}
+    Surface surface;           // the window's pixels, window coordinates
+    RECT dirty = {0, 0, 0, 0}; // what waits for painting
+    bool painting = false;
+    uint64_t paintCount = 0;
 
-void CMzWndPrivate::Invalidate(const RECT* area) {
-    RECT all = {0, 0, Width(), Height()};
-    RECT add = area ? emu::RectIntersect(*area, all) : all;
-    dirty = emu::RectUnion(dirty, add);
-}
+    std::vector<UiWin*> controls;  // hosted, not owned; painted first to last
+    UiWin* focus = nullptr;
+    UiWin* pressed = nullptr;      // the hosted control the current press went to (CMzWndEx)
 
-bool CMzWndPrivate::NeedsPaint() const { return id != 0 && !emu::RectEmpty(dirty); }
+    // Modal state: set while DoModal's loop runs for this window.
+    bool inModal = false;
+    bool endModal = false;
+    int modalCode = 0;
+
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+
+    // Adds a rectangle (window coordinates; null: all) to what waits for painting.
+    void Invalidate(const RECT* area) {
+        RECT all = {0, 0, Width(), Height()};
+        RECT add = area ? emu::RectIntersect(*area, all) : all;
+        dirty = emu::RectUnion(dirty, add);
+    }
+    void AddControl(UiWin* control);
+    bool IsOwnedBy(const CMzWnd* other) const;
+    // Sends the window's state (title, rectangle, visibility) to the screen.
+    void PushState();
+
+    // emu::ControlHost
+    CMzWnd& Window() override { return *self; }
+    HWND Handle() const override { return self->m_hWnd; }
+    void Command(WPARAM wParam, LPARAM lParam) override { self->OnControlCommand(wParam, lParam); }
+    LRESULT Notify(UINT message, WPARAM wParam, LPARAM lParam) override {
+        return self->MzDefWndProc(message, wParam, lParam);
+    }
+    void InvalidateArea(const RECT& area) override { Invalidate(&area); }
+    void PaintNow() override;
+    UiWin* FocusedControl() const override { return focus; }
+    void SetFocusControl(UiWin* control) override;
+    void Unhost(UiWin* control) override;
+    void ForgetControl(UiWin* control) override;
+
+    // emu::RegisteredWindow
+    bool AcceptsInput() const override;
+    UiWin* HostedControlAt(int x, int y) const override;
+    bool HasFocusedControl() const override { return focus != nullptr; }
+    HWND Owner() const override { return owner; }
+    void ShownByScreen(bool shown) override {
+        visible = shown;
+        if (shown) Invalidate(nullptr);
+    }
+    bool NeedsPaint() const override { return id != 0 && !emu::RectEmpty(dirty); }
+    uint64_t PaintCount() const override { return paintCount; }
+    void DropInvalid() override { dirty = {0, 0, 0, 0}; }
+};
 
 void CMzWndPrivate::PaintNow() {
     if (painting || !NeedsPaint()) return;
@@ -66,34 +120,34 @@ void CMzWndPrivate::PaintNow() {
     self->OnPaint(&surface, &update);
     surface.ResetClip();
     painting = false;
-    std::string controls = emu::ControlsJson(emu::CollectControls(*self));
-    emu::CurrentScreenLink().Present(id, surface, update, controls);
+    std::string tree = emu::ControlsJson(emu::CollectControls(controls, rect));
+    emu::CurrentScreenLink().Present(id, surface, update, tree);
 }
 
 void CMzWndPrivate::AddControl(UiWin* control) {
     if (!control) return;
-    UiWinPrivate* c = control->Private();
-    if (c->host == self) return;
-    if (c->parent) c->parent->RemoveChild(control);
-    if (c->host) c->host->Private()->RemoveControl(control);
+    if (emu::DirectHost(*control) == this) return;
+    if (UiWin* parent = control->GetParent()) parent->RemoveChild(control);
+    if (emu::ControlHost* other = emu::DirectHost(*control)) other->Unhost(control);
     controls.push_back(control);
-    c->host = self;
+    emu::SetDirectHost(*control, this);
     control->Invalidate();
 }
 
-void CMzWndPrivate::RemoveControl(UiWin* control) {
+void CMzWndPrivate::Unhost(UiWin* control) {
     auto it = std::find(controls.begin(), controls.end(), control);
     if (it == controls.end()) return;
     control->Invalidate();
     ForgetControl(control);
     controls.erase(std::find(controls.begin(), controls.end(), control));
-    control->Private()->host = nullptr;
+    emu::SetDirectHost(*control, nullptr);
 }
 
-UiWin* CMzWndPrivate::ControlAt(int x, int y) const {
+UiWin* CMzWndPrivate::HostedControlAt(int x, int y) const {
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-        const UiWinPrivate* c = (*it)->Private();
-        if (c->visible && emu::RectContains(emu::MakeRect(c->x, c->y, c->width, c->height), x, y))
+        const UiWin* c = *it;
+        if (c->IsVisible() &&
+            emu::RectContains(emu::MakeRect(c->GetPosX(), c->GetPosY(), c->GetWidth(), c->GetHeight()), x, y))
             return *it;
     }
     return nullptr;
@@ -102,41 +156,33 @@ UiWin* CMzWndPrivate::ControlAt(int x, int y) const {
 void CMzWndPrivate::SetFocusControl(UiWin* control) {
     UiWin* prev = focus;
     if (prev == control) {
-        if (control) control->Private()->focused = true;
+        if (control) emu::SetFocusedFlag(*control, true);
         return;
     }
     focus = control;
     if (prev) {
-        prev->Private()->focused = false;
+        emu::SetFocusedFlag(*prev, false);
         prev->OnLostFocus(control);
     }
     if (control) {
-        control->Private()->focused = true;
+        emu::SetFocusedFlag(*control, true);
         control->OnFocused(prev);
     }
 }
 
-namespace {
-bool IsWithin(const UiWin* c, const UiWin* ancestor) {
-    for (; c; c = c->Private()->parent)
-        if (c == ancestor) return true;
-    return false;
-}
-}  // namespace
-
 void CMzWndPrivate::ForgetControl(UiWin* control) {
     if (focus && IsWithin(focus, control)) {
-        focus->Private()->focused = false;
+        emu::SetFocusedFlag(*focus, false);
         focus = nullptr;
     }
-    if (captured && IsWithin(captured, control)) captured = nullptr;
+    if (pressed && IsWithin(pressed, control)) pressed = nullptr;
     emu::InputRouter::Instance().ForgetControl(control);
 }
 
 bool CMzWndPrivate::IsOwnedBy(const CMzWnd* other) const {
     HWND up = owner;
     for (int guard = 0; up && guard < 64; ++guard) {
-        CMzWnd* w = FromHandle(up);
+        CMzWnd* w = WindowRegistry::FromHandle(up);
         if (!w) return false;
         if (w == other) return true;
         up = w->Private()->owner;
@@ -155,11 +201,49 @@ void CMzWndPrivate::PushState() {
     desc.className = className;
     desc.title = title;
     desc.rect = rect;
-    desc.owner = ToId(owner);
+    desc.owner = WindowRegistry::ToId(owner);
     desc.popup = (style & WS_POPUP) != 0;
     desc.visible = visible;
     emu::CurrentScreenLink().SetWindowState(id, desc);
 }
+
+// --- What the rest of the toolkit sees of a window ----------------------------------------
+
+namespace emu {
+
+WindowState StateOf(const CMzWnd& wnd) {
+    const CMzWndPrivate& p = *wnd.Private();
+    WindowState s;
+    s.id = p.id;
+    s.className = p.className;
+    s.title = p.title;
+    s.rect = p.rect;
+    s.owner = p.owner;
+    s.style = p.style;
+    s.visible = p.visible;
+    s.animateShow = p.animateShow;
+    s.animateHide = p.animateHide;
+    s.acceptsInput = p.AcceptsInput();
+    s.needsPaint = p.NeedsPaint();
+    return s;
+}
+
+RECT ScreenRect(const CMzWnd& wnd) { return wnd.Private()->rect; }
+HWND OwnerOf(const CMzWnd& wnd) { return wnd.Private()->owner; }
+
+const std::vector<UiWin*>& HostedControls(const CMzWnd& wnd) { return wnd.Private()->controls; }
+void HostControl(CMzWnd& wnd, UiWin* control) { wnd.Private()->AddControl(control); }
+void UnhostControl(CMzWnd& wnd, UiWin* control) { wnd.Private()->Unhost(control); }
+UiWin* HostedControlAt(const CMzWnd& wnd, int x, int y) { return wnd.Private()->HostedControlAt(x, y); }
+UiWin* FocusedControl(const CMzWnd& wnd) { return wnd.Private()->focus; }
+UiWin* PressedControl(const CMzWnd& wnd) { return wnd.Private()->pressed; }
+void SetPressedControl(CMzWnd& wnd, UiWin* control) { wnd.Private()->pressed = control; }
+
+std::vector<DumpControl> CollectControls(const CMzWnd& wnd) {
+    return CollectControls(wnd.Private()->controls, wnd.Private()->rect);
+}
+
+}  // namespace emu
 
 // --- CMzWnd ------------------------------------------------------------------------------
 
@@ -167,7 +251,11 @@ CMzWnd::CMzWnd() : m_priv(new CMzWndPrivate(this)) {}
 
 CMzWnd::~CMzWnd() {
     DestroyWindow();
-    for (UiWin* c : m_priv->controls) c->Private()->host = nullptr;
+    // The controls outlive it (the app owns them); the press lets go of them.
+    for (UiWin* c : m_priv->controls) {
+        emu::InputRouter::Instance().ForgetControl(c);
+        emu::SetDirectHost(*c, nullptr);
+    }
     emu::ModalStack::Forget(this);
     delete m_priv;
 }
@@ -216,14 +304,14 @@ BOOL CMzWnd::Create(int xPos, int yPos, int nWidth, int nHeight, HWND hwndParent
     desc.className = m_priv->className;
     desc.title = m_priv->title;
     desc.rect = m_priv->rect;
-    desc.owner = CMzWndPrivate::ToId(hwndParent);
+    desc.owner = WindowRegistry::ToId(hwndParent);
     desc.popup = (style & WS_POPUP) != 0;
     desc.visible = false;
     uint32_t id = emu::CurrentScreenLink().CreateWindow(desc);
     if (!id) return FALSE;
     m_priv->id = id;
-    m_hWnd = CMzWndPrivate::ToHandle(id);
-    Registry()[id] = this;
+    m_hWnd = WindowRegistry::ToHandle(id);
+    WindowRegistry::Add(id, m_priv);
     m_priv->surface.Resize(m_priv->Width(), m_priv->Height());
     m_priv->Invalidate(nullptr);
 
@@ -304,7 +392,7 @@ namespace {
 // As on the phone, a window uncovered by another going away is painted again: its
 // contents may have changed while it was covered (a list row edited from a pop-up).
 void RepaintUncovered(const CMzWnd* gone) {
-    for (auto& [id, wnd] : Registry())
+    for (CMzWnd* wnd : WindowRegistry::AllWindows())
         if (wnd != gone && wnd->IsVisible()) wnd->Invalidate(nullptr);
 }
 
@@ -345,16 +433,16 @@ void CMzWnd::DestroyWindow() {
     if (!id) return;
     // As on the phone, the windows it owns are destroyed with it, before it.
     std::vector<uint32_t> owned;
-    for (auto& [wid, wnd] : Registry())
-        if (wnd != this && wnd->Private()->owner == m_hWnd) owned.push_back(wid);
+    for (CMzWnd* wnd : WindowRegistry::AllWindows())
+        if (wnd != this && wnd->Private()->owner == m_hWnd) owned.push_back(wnd->Private()->id);
     for (uint32_t wid : owned)
-        if (CMzWnd* wnd = CMzWndPrivate::FromId(wid)) wnd->DestroyWindow();
+        if (CMzWnd* wnd = WindowRegistry::FromId(wid)) wnd->DestroyWindow();
     if (m_priv->visible) RepaintUncovered(this);
     if (m_priv->inModal) m_priv->endModal = true;
-    emu::InputRouter::Instance().ForgetWindow(this);
+    emu::InputRouter::Instance().ForgetWindow(id);
     emu::MessageLoop::Instance().ForgetWindow(m_hWnd);
     emu::CurrentScreenLink().DestroyWindow(id);
-    Registry().erase(id);
+    WindowRegistry::Remove(id);
     m_priv->id = 0;
     m_priv->visible = false;
     m_priv->dirty = {0, 0, 0, 0};

@@ -1,15 +1,15 @@
 #include <algorithm>
 
 #include "emulator/gfx/rect_ops.h"
-#include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
 
 namespace {
 
-bool StillHosted(const CMzWndPrivate* wp, UiWin* c) {
-    return std::find(wp->controls.begin(), wp->controls.end(), c) != wp->controls.end();
+bool StillHosted(const CMzWnd& wnd, UiWin* c) {
+    const std::vector<UiWin*>& hosted = emu::HostedControls(wnd);
+    return std::find(hosted.begin(), hosted.end(), c) != hosted.end();
 }
 
 }  // namespace
@@ -17,12 +17,12 @@ bool StillHosted(const CMzWndPrivate* wp, UiWin* c) {
 CMzWndEx::CMzWndEx() = default;
 CMzWndEx::~CMzWndEx() = default;
 
-void CMzWndEx::AddUiWin(UiWin* control) { Private()->AddControl(control); }
-void CMzWndEx::RemoveUiWin(UiWin* control) { Private()->RemoveControl(control); }
+void CMzWndEx::AddUiWin(UiWin* control) { emu::HostControl(*this, control); }
+void CMzWndEx::RemoveUiWin(UiWin* control) { emu::UnhostControl(*this, control); }
 
 // Keys go to the focused control; everything else to the base.
 LRESULT CMzWndEx::MzDefWndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    UiWin* focus = Private()->focus;
+    UiWin* focus = emu::FocusedControl(*this);
     switch (message) {
     case WM_KEYDOWN:
         return focus ? focus->OnKeyDown(static_cast<int>(wParam), static_cast<DWORD>(lParam)) : 0;
@@ -36,46 +36,40 @@ LRESULT CMzWndEx::MzDefWndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMzWndEx::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
-    CMzWndPrivate* wp = Private();
-    UiWin* c = wp->ControlAt(xPos, yPos);
-    wp->captured = c;
+    UiWin* c = emu::HostedControlAt(*this, xPos, yPos);
+    emu::SetPressedControl(*this, c);
     if (c && c->IsEnable()) c->OnLButtonDblClk(fwKeys, xPos - c->GetPosX(), yPos - c->GetPosY());
 }
 
 void CMzWndEx::OnLButtonDown(UINT fwKeys, int xPos, int yPos) {
-    CMzWndPrivate* wp = Private();
-    UiWin* c = wp->ControlAt(xPos, yPos);
-    wp->captured = c;
+    UiWin* c = emu::HostedControlAt(*this, xPos, yPos);
+    emu::SetPressedControl(*this, c);
     if (c && c->IsEnable()) c->OnLButtonDown(fwKeys, xPos - c->GetPosX(), yPos - c->GetPosY());
 }
 
 void CMzWndEx::OnLButtonUp(UINT fwKeys, int xPos, int yPos) {
-    CMzWndPrivate* wp = Private();
-    UiWin* c = wp->captured;
-    wp->captured = nullptr;
+    UiWin* c = emu::PressedControl(*this);
+    emu::SetPressedControl(*this, nullptr);
     if (c && c->IsEnable()) c->OnLButtonUp(fwKeys, xPos - c->GetPosX(), yPos - c->GetPosY());
 }
 
 void CMzWndEx::OnMouseMove(UINT fwKeys, int xPos, int yPos) {
-    UiWin* c = Private()->captured;
+    UiWin* c = emu::PressedControl(*this);
     if (c && c->IsEnable()) c->OnMouseMove(fwKeys, xPos - c->GetPosX(), yPos - c->GetPosY());
 }
 
 // Every tick reaches every hosted control; each one ignores IDs that are not its own.
 void CMzWndEx::OnTimer(UINT_PTR nIDEvent) {
-    CMzWndPrivate* wp = Private();
-    for (UiWin* c : std::vector<UiWin*>(wp->controls))
-        if (StillHosted(wp, c)) c->OnTimer(nIDEvent);
+    for (UiWin* c : std::vector<UiWin*>(emu::HostedControls(*this)))
+        if (StillHosted(*this, c)) c->OnTimer(nIDEvent);
 }
 
 void CMzWndEx::PaintWin(HDC hdc, RECT*, RECT* prcUpdate) {
     if (!hdc) return;
-    CMzWndPrivate* wp = Private();
     const RECT saved = hdc->Clip();
-    for (UiWin* c : std::vector<UiWin*>(wp->controls)) {
-        UiWinPrivate* cp = c->Private();
-        if (!cp->visible || !StillHosted(wp, c)) continue;
-        RECT r = emu::MakeRect(cp->x, cp->y, cp->width, cp->height);
+    for (UiWin* c : std::vector<UiWin*>(emu::HostedControls(*this))) {
+        if (!c->IsVisible() || !StillHosted(*this, c)) continue;
+        RECT r = emu::MakeRect(c->GetPosX(), c->GetPosY(), c->GetWidth(), c->GetHeight());
         RECT clip = emu::RectIntersect(saved, r);
         if (prcUpdate) clip = emu::RectIntersect(clip, *prcUpdate);
         if (emu::RectEmpty(clip)) continue;

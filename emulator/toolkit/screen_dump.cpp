@@ -7,9 +7,8 @@
 #include <memory>
 
 #include "emulator/gfx/rect_ops.h"
-#include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/ui_win_private.h"
-#include "platform/toolkit/mz_wnd.h"
+#include "emulator/toolkit/ui_win_internal.h"
+#include "platform/toolkit/ui_win.h"
 
 namespace emu {
 
@@ -29,39 +28,35 @@ namespace {
 // clip: the part of the screen the control can show in (its window, its parents).
 void Collect(UiWin* c, int originX, int originY, const RECT& clip,
              std::vector<DumpControl>& out) {
-    UiWinPrivate* p = c->Private();
-    if (!p->visible || out.size() > 10000) return;
+    if (!c->IsVisible() || out.size() > 10000) return;
     DumpControl d;
     d.type = TypeName(typeid(*c));
-    d.id = p->id;
-    d.rect = MakeRect(originX, originY, p->width, p->height);
+    d.id = c->GetID();
+    d.rect = MakeRect(originX, originY, c->GetWidth(), c->GetHeight());
     d.shown = RectIntersect(d.rect, clip);
     if (RectEmpty(d.shown)) return;  // scrolled out of sight, children with it
-    d.texts = p->Texts();
-    d.enabled = p->enabled;
-    d.focused = p->focused;
-    d.hasParts = bool(p->partsHook);
-    if (p->partsHook)
-        for (UiWinPart& part : p->partsHook()) {
-            RECT r = RectOffset(part.rect, originX, originY);
-            if (!RectEmpty(RectIntersect(r, d.shown))) d.parts.push_back({part.text, r, std::move(part.more)});
-        }
-    RECT inner = p->clipExtend ? clip : d.shown;
-    out.push_back(std::move(d));
-    for (UiWin* child : std::vector<UiWin*>(p->children)) {
-        const UiWinPrivate* cp = child->Private();
-        Collect(child, originX + cp->x - p->scrollX, originY + cp->y - p->scrollY, inner, out);
+    d.texts = DumpTexts(*c);
+    d.enabled = c->IsEnable();
+    d.focused = c->IsFocused();
+    d.hasParts = HasDumpParts(*c);
+    for (ControlPart& part : DumpParts(*c)) {
+        RECT r = RectOffset(part.rect, originX, originY);
+        if (!RectEmpty(RectIntersect(r, d.shown))) d.parts.push_back({part.text, r, std::move(part.more)});
     }
+    RECT inner = ClipExtend(*c) ? clip : d.shown;
+    const POINT offset = ContentOffset(*c);
+    out.push_back(std::move(d));
+    for (UiWin* child : std::vector<UiWin*>(ChildrenOf(*c)))
+        Collect(child, originX + child->GetPosX() - offset.x, originY + child->GetPosY() - offset.y,
+                inner, out);
 }
 
 }  // namespace
 
-std::vector<DumpControl> CollectControls(const CMzWnd& wnd) {
+std::vector<DumpControl> CollectControls(const std::vector<UiWin*>& hosted, const RECT& windowRect) {
     std::vector<DumpControl> out;
-    const CMzWndPrivate* wp = wnd.Private();
-    for (UiWin* c : wp->controls)
-        Collect(c, wp->rect.left + c->Private()->x, wp->rect.top + c->Private()->y, wp->rect,
-                out);
+    for (UiWin* c : hosted)
+        Collect(c, windowRect.left + c->GetPosX(), windowRect.top + c->GetPosY(), windowRect, out);
     return out;
 }
 

@@ -15,7 +15,7 @@
 #include "emulator/protocol/protocol.h"
 #include "platform/types.h"
 
-class CMzWnd;
+class UiWin;
 
 namespace emu {
 
@@ -39,9 +39,11 @@ struct DumpControl {
     std::vector<DumpPart> parts;
 };
 
-// The window's visible controls, hosted ones in hosting order, each followed by its
-// visible children (depth first).
-std::vector<DumpControl> CollectControls(const CMzWnd& wnd);
+// A window's visible controls, hosted ones in hosting order, each followed by its
+// visible children (depth first), at screen coordinates: `hosted` are the window's hosted
+// controls, `windowRect` its rectangle on the screen. (mz_wnd_internal.h has the same for
+// a CMzWnd.)
+std::vector<DumpControl> CollectControls(const std::vector<UiWin*>& hosted, const RECT& windowRect);
 std::string ControlsJson(const std::vector<DumpControl>& controls,
                          size_t limit = screenproto::kMaxControlsBytes);
 

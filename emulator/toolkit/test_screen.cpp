@@ -7,7 +7,8 @@
 #include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/modal_stack.h"
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
+#include "emulator/toolkit/window_registry.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/win_api.h"
 
@@ -112,13 +113,13 @@ std::string TestScreen::DumpJson() {
     return m_screen->DumpJson();
 }
 
-CMzWnd* TestScreen::FrontWindow() { return CMzWndPrivate::FromId(m_screen->FrontWindow()); }
+CMzWnd* TestScreen::FrontWindow() { return emu::WindowRegistry::FromId(m_screen->FrontWindow()); }
 
 std::optional<FoundText> TestScreen::FindText(const std::u16string& text) {
     RunUntilIdle();
     for (uint32_t id : m_screen->FrontToBack()) {
         const WindowDesc* desc = m_screen->Describe(id);
-        CMzWnd* wnd = CMzWndPrivate::FromId(id);
+        CMzWnd* wnd = emu::WindowRegistry::FromId(id);
         if (!desc || !desc->visible || !wnd) continue;
         std::vector<DumpControl> controls = CollectControls(*wnd);
         // Later controls are painted over earlier ones: look from the top down.

@@ -1,84 +1,203 @@
+// UiWin: the base of every control. Its state is its own (UiWinPrivate, here only); the
+// window hosting it is reached through emu::ControlHost, so this file knows nothing of the
+// windows, the message loop or the input router above it. The press flags a control reads
+// (IsMouseMoved, IsMouseDownAtScrolling) are the input router's: input_router.cpp answers
+// them.
 #include "platform/toolkit/ui_win.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "emulator/gfx/rect_ops.h"
-#include "emulator/toolkit/input_router.h"
-#include "emulator/toolkit/message_loop.h"
-#include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/gesture_limits.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/surface.h"
 
-// --- UiWinPrivate services ---------------------------------------------------------------
+class UiWinPrivate {
+public:
+    // Geometry: position in the parent's content coordinates (or the host window's for a
+    // hosted control), size.
+    int x = 0, y = 0, width = 0, height = 0;
+    DWORD id = 0;
 
-CMzWnd* UiWinPrivate::HostWindow() const {
-    const UiWinPrivate* p = this;
-    while (p) {
-        if (p->host) return p->host;
-        p = p->parent ? p->parent->Private() : nullptr;
-    }
+    UiWin* parent = nullptr;
+    std::vector<UiWin*> children;    // not owned, in the order added (painted first to last)
+    emu::ControlHost* host = nullptr;  // set on the control AddUiWin hosted directly
+
+    bool visible = true;
+    bool enabled = true;
+    bool focused = false;
+    bool locked = false;
+
+    // Text of the base SetText/GetText (controls may keep their own).
+    std::u16string text;
+
+    // Gestures.
+    bool holdSupport = false;
+    int holdTimeMs = emu::kDefaultHoldMs;
+    bool dragModeH = false;
+    int dragMode = 0;
+    bool dragScroll = true;
+    bool passDown = false;
+    bool notify = false;     // EnableNotifyMessage: send notifications to the host window
+    bool scrolling = false;  // between ScrollStart and ScrollStop
+
+    // Content offset (emu::ContentOffset).
+    int scrollX = 0, scrollY = 0;
+    bool clipExtend = false;
+
+    // The child a press went to; its moves and release follow it (UiWin's default routing).
+    UiWin* capturedChild = nullptr;
+
+    std::function<std::vector<std::u16string>()> textsHook;
+    std::function<std::vector<emu::ControlPart>()> partsHook;
+};
+
+namespace {
+
+const UiWinPrivate& State(const UiWin& c) { return *c.Private(); }
+UiWinPrivate& State(UiWin& c) { return *c.Private(); }
+
+struct UiMessage {
+    UiWin* control;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Never destroyed: global controls may post or go away after every static of this library.
+std::deque<UiMessage>& UiMessages() {
+    static auto* queue = new std::deque<UiMessage>;
+    return *queue;
+}
+
+}  // namespace
+
+// --- The toolkit's view of a control -------------------------------------------------------
+
+namespace emu {
+
+ControlHost* DirectHost(const UiWin& c) { return State(c).host; }
+void SetDirectHost(UiWin& c, ControlHost* host) { State(c).host = host; }
+
+ControlHost* HostOf(const UiWin& c) {
+    for (const UiWin* up = &c; up; up = State(*up).parent)
+        if (ControlHost* host = State(*up).host) return host;
     return nullptr;
 }
 
-POINT UiWinPrivate::WindowOrigin() const {
-    POINT pt = {x, y};
-    for (UiWin* up = parent; up; up = up->Private()->parent) {
-        const UiWinPrivate* pp = up->Private();
-        pt.x += pp->x - pp->scrollX;
-        pt.y += pp->y - pp->scrollY;
-    }
-    return pt;
+CMzWnd* HostWindow(const UiWin& c) {
+    ControlHost* host = HostOf(c);
+    return host ? &host->Window() : nullptr;
 }
 
-RECT UiWinPrivate::WindowRect() const {
-    POINT o = WindowOrigin();
-    return emu::MakeRect(o.x, o.y, width, height);
-}
+void SetFocusedFlag(UiWin& c, bool focused) { State(c).focused = focused; }
 
-UiWin* UiWinPrivate::ChildAt(int px, int py) const {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        const UiWinPrivate* c = (*it)->Private();
-        if (!c->visible) continue;
-        if (emu::RectContains(emu::MakeRect(c->x - scrollX, c->y - scrollY, c->width, c->height),
-                              px, py))
+const std::vector<UiWin*>& ChildrenOf(const UiWin& c) { return State(c).children; }
+
+POINT ContentOffset(const UiWin& c) { return {State(c).scrollX, State(c).scrollY}; }
+void SetContentOffsetY(UiWin& c, int y) { State(c).scrollY = y; }
+
+UiWin* ChildAt(const UiWin& c, int px, int py) {
+    const UiWinPrivate& p = State(c);
+    for (auto it = p.children.rbegin(); it != p.children.rend(); ++it) {
+        const UiWinPrivate& ch = State(**it);
+        if (!ch.visible) continue;
+        if (RectContains(MakeRect(ch.x - p.scrollX, ch.y - p.scrollY, ch.width, ch.height), px, py))
             return *it;
     }
     return nullptr;
 }
 
-bool UiWinPrivate::SendCommand(WPARAM wParam, LPARAM lParam) const {
-    CMzWnd* wnd = HostWindow();
-    if (!wnd) return false;
-    wnd->OnControlCommand(wParam, lParam);
+POINT OriginInWindow(const UiWin& c) {
+    POINT pt = {State(c).x, State(c).y};
+    for (UiWin* up = State(c).parent; up; up = State(*up).parent) {
+        const UiWinPrivate& pp = State(*up);
+        pt.x += pp.x - pp.scrollX;
+        pt.y += pp.y - pp.scrollY;
+    }
+    return pt;
+}
+
+RECT RectInWindow(const UiWin& c) {
+    POINT o = OriginInWindow(c);
+    return MakeRect(o.x, o.y, State(c).width, State(c).height);
+}
+
+bool ClipExtend(const UiWin& c) { return State(c).clipExtend; }
+void SetClipExtend(UiWin& c, bool extend) { State(c).clipExtend = extend; }
+
+bool HoldSupport(const UiWin& c) { return State(c).holdSupport; }
+int HoldTimeMs(const UiWin& c) { return State(c).holdTimeMs; }
+bool DragModeH(const UiWin& c) { return State(c).dragModeH; }
+bool IsScrolling(const UiWin& c) { return State(c).scrolling; }
+
+std::u16string& OwnText(UiWin& c) { return State(c).text; }
+const std::u16string& OwnText(const UiWin& c) { return State(c).text; }
+
+void SetDumpTexts(UiWin& c, std::function<std::vector<std::u16string>()> texts) {
+    State(c).textsHook = std::move(texts);
+}
+
+void SetDumpParts(UiWin& c, std::function<std::vector<ControlPart>()> parts) {
+    State(c).partsHook = std::move(parts);
+}
+
+std::vector<std::u16string> DumpTexts(const UiWin& c) {
+    const UiWinPrivate& p = State(c);
+    if (p.textsHook) return p.textsHook();
+    if (p.text.empty()) return {};
+    return {p.text};
+}
+
+bool HasDumpParts(const UiWin& c) { return bool(State(c).partsHook); }
+
+std::vector<ControlPart> DumpParts(const UiWin& c) {
+    const UiWinPrivate& p = State(c);
+    return p.partsHook ? p.partsHook() : std::vector<ControlPart>{};
+}
+
+bool SendCommand(const UiWin& c, WPARAM wParam, LPARAM lParam) {
+    ControlHost* host = HostOf(c);
+    if (!host) return false;
+    host->Command(wParam, lParam);
     return true;
 }
 
-LRESULT UiWinPrivate::SendNotify(UINT message, WPARAM wParam, LPARAM lParam) const {
-    CMzWnd* wnd = HostWindow();
-    if (!wnd || !notify) return 0;
-    return wnd->MzDefWndProc(message, wParam, lParam);
+LRESULT SendNotify(const UiWin& c, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlHost* host = HostOf(c);
+    if (!host || !State(c).notify) return 0;
+    return host->Notify(message, wParam, lParam);
 }
 
-std::vector<std::u16string> UiWinPrivate::Texts() const {
-    if (textsHook) return textsHook();
-    if (text.empty()) return {};
-    return {text};
+bool DispatchUiMessage() {
+    std::deque<UiMessage>& queue = UiMessages();
+    if (queue.empty()) return false;
+    UiMessage m = queue.front();
+    queue.pop_front();
+    m.control->UiWinProc(m.message, m.wParam, m.lParam);
+    return true;
 }
+
+void DropUiMessages() { UiMessages().clear(); }
+
+}  // namespace emu
 
 // --- UiWin -------------------------------------------------------------------------------
 
-UiWin::UiWin() : m_priv(new UiWinPrivate(this)) {}
+UiWin::UiWin() : m_priv(new UiWinPrivate) {}
 
+// Whatever keeps the control for later lets go through its window: a control outside any
+// window is in no press and has no focus.
 UiWin::~UiWin() {
     UiWinPrivate* p = m_priv;
     if (p->host)
-        p->host->Private()->RemoveControl(this);
-    else if (CMzWnd* wnd = p->HostWindow())
-        wnd->Private()->ForgetControl(this);
+        p->host->Unhost(this);
+    else if (emu::ControlHost* host = emu::HostOf(*this))
+        host->ForgetControl(this);
     if (p->parent) p->parent->RemoveChild(this);
-    for (UiWin* child : p->children) child->Private()->parent = nullptr;
-    emu::InputRouter::Instance().ForgetControl(this);
-    emu::MessageLoop::Instance().ForgetControl(this);
+    for (UiWin* child : p->children) State(*child).parent = nullptr;
+    std::erase_if(UiMessages(), [this](const UiMessage& m) { return m.control == this; });
     delete p;
 }
 
@@ -87,7 +206,7 @@ void UiWin::OnPaint(HDC hdcDst, RECT* prcWin, RECT* prcUpdate) {
     PaintWin(hdcDst, prcWin);
     const RECT saved = hdcDst->Clip();
     for (UiWin* child : std::vector<UiWin*>(m_priv->children)) {
-        UiWinPrivate* c = child->Private();
+        const UiWinPrivate* c = &State(*child);
         if (!c->visible) continue;
         RECT cr = emu::MakeRect(prcWin->left + c->x - m_priv->scrollX,
                                 prcWin->top + c->y - m_priv->scrollY, c->width, c->height);
@@ -103,22 +222,24 @@ void UiWin::OnPaint(HDC hdcDst, RECT* prcWin, RECT* prcUpdate) {
 void UiWin::PaintWin(HDC, RECT*) {}
 
 void UiWin::Invalidate(RECT* prcUpdate) {
-    CMzWnd* wnd = m_priv->HostWindow();
-    if (!wnd) return;
-    RECT area = m_priv->WindowRect();
+    emu::ControlHost* host = emu::HostOf(*this);
+    if (!host) return;
+    RECT area = emu::RectInWindow(*this);
     if (prcUpdate) {
-        POINT o = m_priv->WindowOrigin();
+        POINT o = emu::OriginInWindow(*this);
         area = emu::RectIntersect(area, emu::RectOffset(*prcUpdate, o.x, o.y));
     }
-    if (!emu::RectEmpty(area)) wnd->Private()->Invalidate(&area);
+    if (!emu::RectEmpty(area)) host->InvalidateArea(area);
 }
 
 void UiWin::Update() {
-    if (CMzWnd* wnd = m_priv->HostWindow()) wnd->Private()->PaintNow();
+    if (emu::ControlHost* host = emu::HostOf(*this)) host->PaintNow();
 }
 
+// Deferred to the message loop, which drains these before the windows' posted messages;
+// dropped if the control goes away first.
 BOOL UiWin::PostUiMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    emu::MessageLoop::Instance().PostUiMessage(this, message, wParam, lParam);
+    UiMessages().push_back({this, message, wParam, lParam});
     return TRUE;
 }
 
@@ -127,19 +248,19 @@ LRESULT UiWin::UiWinProc(UINT, WPARAM, LPARAM) { return 0; }
 // Containers pass the pointer on to the child under it; the child keeps the press until
 // release, wherever the finger goes.
 int UiWin::OnLButtonDblClk(UINT fwKeys, int xPos, int yPos) {
-    UiWin* child = m_priv->ChildAt(xPos, yPos);
+    UiWin* child = emu::ChildAt(*this, xPos, yPos);
     m_priv->capturedChild = child;
     if (!child || !child->IsEnable()) return 0;
-    const UiWinPrivate* c = child->Private();
+    const UiWinPrivate* c = &State(*child);
     return child->OnLButtonDblClk(fwKeys, xPos - (c->x - m_priv->scrollX),
                                   yPos - (c->y - m_priv->scrollY));
 }
 
 int UiWin::OnLButtonDown(UINT fwKeys, int xPos, int yPos) {
-    UiWin* child = m_priv->ChildAt(xPos, yPos);
+    UiWin* child = emu::ChildAt(*this, xPos, yPos);
     m_priv->capturedChild = child;
     if (!child || !child->IsEnable()) return 0;
-    const UiWinPrivate* c = child->Private();
+    const UiWinPrivate* c = &State(*child);
     return child->OnLButtonDown(fwKeys, xPos - (c->x - m_priv->scrollX),
                                 yPos - (c->y - m_priv->scrollY));
 }
@@ -148,7 +269,7 @@ int UiWin::OnLButtonUp(UINT fwKeys, int xPos, int yPos) {
     UiWin* child = m_priv->capturedChild;
     m_priv->capturedChild = nullptr;
     if (!child || !child->IsEnable()) return 0;
-    const UiWinPrivate* c = child->Private();
+    const UiWinPrivate* c = &State(*child);
     return child->OnLButtonUp(fwKeys, xPos - (c->x - m_priv->scrollX),
                               yPos - (c->y - m_priv->scrollY));
 }
@@ -156,7 +277,7 @@ int UiWin::OnLButtonUp(UINT fwKeys, int xPos, int yPos) {
 int UiWin::OnMouseMove(UINT fwKeys, int xPos, int yPos) {
     UiWin* child = m_priv->capturedChild;
     if (!child || !child->IsEnable()) return 0;
-    const UiWinPrivate* c = child->Private();
+    const UiWinPrivate* c = &State(*child);
     return child->OnMouseMove(fwKeys, xPos - (c->x - m_priv->scrollX),
                               yPos - (c->y - m_priv->scrollY));
 }
@@ -171,13 +292,11 @@ int UiWin::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void UiWin::SetFocus(bool bFocus) {
-    CMzWnd* wnd = m_priv->HostWindow();
-    if (wnd) {
-        CMzWndPrivate* wp = wnd->Private();
+    if (emu::ControlHost* host = emu::HostOf(*this)) {
         if (bFocus)
-            wp->SetFocusControl(this);
-        else if (wp->focus == this)
-            wp->SetFocusControl(nullptr);
+            host->SetFocusControl(this);
+        else if (host->FocusedControl() == this)
+            host->SetFocusControl(nullptr);
     } else {
         m_priv->focused = bFocus;
     }
@@ -250,7 +369,7 @@ void UiWin::PaintScrollBarV_Ex(HDC hdcDst, RECT* prcWin, int) { PaintScrollBarV(
 int UiWin::CalcContentHeight() {
     int bottom = m_priv->height;
     for (UiWin* c : m_priv->children)
-        bottom = std::max(bottom, c->Private()->y + c->Private()->height);
+        bottom = std::max(bottom, State(*c).y + State(*c).height);
     return bottom;
 }
 
@@ -259,7 +378,7 @@ int UiWin::CalcContentTopPosV() { return m_priv->scrollY; }
 int UiWin::CalcContentWidth() {
     int right = m_priv->width;
     for (UiWin* c : m_priv->children)
-        right = std::max(right, c->Private()->x + c->Private()->width);
+        right = std::max(right, State(*c).x + State(*c).width);
     return right;
 }
 
@@ -287,19 +406,19 @@ void UiWin::SetParent(UiWin* pParent) { m_priv->parent = pParent; }
 
 UiWin* UiWin::GetManager() {
     UiWin* top = this;
-    while (top->Private()->parent) top = top->Private()->parent;
+    while (State(*top).parent) top = State(*top).parent;
     return top;
 }
 
 HWND UiWin::GetParentWnd() {
-    CMzWnd* wnd = m_priv->HostWindow();
-    return wnd ? wnd->m_hWnd : nullptr;
+    emu::ControlHost* host = emu::HostOf(*this);
+    return host ? host->Handle() : nullptr;
 }
 
 bool UiWin::IsScrollable() { return false; }
 
 UiWin* UiWin::GetScrollableParent() {
-    for (UiWin* p = m_priv->parent; p; p = p->Private()->parent)
+    for (UiWin* p = m_priv->parent; p; p = State(*p).parent)
         if (p->IsScrollable()) return p;
     return nullptr;
 }
@@ -343,10 +462,10 @@ bool UiWin::IsFocused() const { return m_priv->focused; }
 
 void UiWin::AddChild(UiWin* pChild) {
     if (!pChild || pChild == this) return;
-    UiWinPrivate* c = pChild->Private();
+    UiWinPrivate* c = &State(*pChild);
     if (c->parent == this) return;
     if (c->parent) c->parent->RemoveChild(pChild);
-    if (c->host) c->host->Private()->RemoveControl(pChild);
+    if (c->host) c->host->Unhost(pChild);
     m_priv->children.push_back(pChild);
     pChild->SetParent(this);
     c->parent = this;  // whatever an override of SetParent did
@@ -358,11 +477,11 @@ void UiWin::RemoveChild(UiWin* pChild) {
     auto it = std::find(ch.begin(), ch.end(), pChild);
     if (it == ch.end()) return;
     pChild->Invalidate();
-    if (CMzWnd* wnd = m_priv->HostWindow()) wnd->Private()->ForgetControl(pChild);
+    if (emu::ControlHost* host = emu::HostOf(*this)) host->ForgetControl(pChild);
     ch.erase(it);
     if (m_priv->capturedChild == pChild) m_priv->capturedChild = nullptr;
     pChild->SetParent(nullptr);
-    pChild->Private()->parent = nullptr;
+    State(*pChild).parent = nullptr;
 }
 
 UiWin* UiWin::GetParent() const { return m_priv->parent; }
@@ -373,5 +492,3 @@ void UiWin::SetPressedHoldTime(int milliseconds) {
 }
 void UiWin::EnableDragModeH(bool bEnable) { m_priv->dragModeH = bEnable; }
 void UiWin::EnableNotifyMessage(bool bEnable) { m_priv->notify = bEnable; }
-bool UiWin::IsMouseDownAtScrolling() const { return m_priv->mouseDownAtScrolling; }
-bool UiWin::IsMouseMoved() const { return m_priv->mouseMoved; }

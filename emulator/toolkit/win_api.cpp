@@ -3,8 +3,9 @@
 #include <string>
 
 #include "emulator/toolkit/message_loop.h"
-#include "emulator/toolkit/mz_wnd_private.h"
 #include "emulator/toolkit/screen_link.h"
+#include "emulator/toolkit/window_registry.h"
+#include "platform/toolkit/mz_wnd.h"
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc) {
     // The phone would call a timer routine in place of OnTimer; none is emulated, so a
@@ -24,14 +25,14 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 void PostQuitMessage(int exitCode) { emu::MessageLoop::Instance().PostQuit(exitCode); }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-    CMzWnd* wnd = CMzWndPrivate::FromHandle(hwnd);
+    CMzWnd* wnd = emu::WindowRegistry::FromHandle(hwnd);
     if (!wnd) return FALSE;
     wnd->Invalidate(rect, erase);
     return TRUE;
 }
 
 BOOL UpdateWindow(HWND hwnd) {
-    CMzWnd* wnd = CMzWndPrivate::FromHandle(hwnd);
+    CMzWnd* wnd = emu::WindowRegistry::FromHandle(hwnd);
     if (!wnd) return FALSE;
     wnd->UpdateWindow();
     return TRUE;
@@ -42,21 +43,21 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     std::u16string title = windowName ? windowName : u"";
     uint32_t id = emu::CurrentScreenLink().FindWindow(className ? &cls : nullptr,
                                                       windowName ? &title : nullptr);
-    return CMzWndPrivate::ToHandle(id);
+    return emu::WindowRegistry::ToHandle(id);
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
     if (!hwnd) return FALSE;
-    return emu::CurrentScreenLink().IsWindowVisible(CMzWndPrivate::ToId(hwnd)) ? TRUE : FALSE;
+    return emu::CurrentScreenLink().IsWindowVisible(emu::WindowRegistry::ToId(hwnd)) ? TRUE : FALSE;
 }
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
     if (!hwnd) return FALSE;
-    return emu::CurrentScreenLink().ShowWindow(CMzWndPrivate::ToId(hwnd), cmdShow) ? TRUE : FALSE;
+    return emu::CurrentScreenLink().ShowWindow(emu::WindowRegistry::ToId(hwnd), cmdShow) ? TRUE : FALSE;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
     if (!hwnd) return FALSE;
-    return emu::CurrentScreenLink().SetForegroundWindow(CMzWndPrivate::ToId(hwnd)) ? TRUE
+    return emu::CurrentScreenLink().SetForegroundWindow(emu::WindowRegistry::ToId(hwnd)) ? TRUE
                                                                                    : FALSE;
 }

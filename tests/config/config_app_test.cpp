@@ -21,7 +21,7 @@ TEST_F(ConfigAppTest, SecondStartBringsTheFirstForward) {
     EXPECT_EQ(FindWindowW(u"CMainWnd", nullptr), main.m_hWnd);
     EXPECT_TRUE(IsWindowVisible(main.m_hWnd));
     // Over the whole work area, no owner, with the show and hide animations.
-    const CMzWndPrivate& state = *main.Private();
+    const emu::WindowState state = emu::StateOf(main);
     EXPECT_EQ(state.rect.left, area.left);
     EXPECT_EQ(state.rect.top, area.top);
     EXPECT_EQ(state.rect.right, area.right);
@@ -29,7 +29,7 @@ TEST_F(ConfigAppTest, SecondStartBringsTheFirstForward) {
     EXPECT_EQ(state.owner, nullptr);
     EXPECT_EQ(state.animateShow, 13);
     EXPECT_EQ(state.animateHide, 14);
-    const size_t windows = CMzWndPrivate::AllWindows().size();
+    const size_t windows = emu::WindowRegistry::AllWindows().size();
 
     // Another window in front; the main window hidden, or still visible behind it.
     CMzWndEx other;
@@ -47,7 +47,7 @@ TEST_F(ConfigAppTest, SecondStartBringsTheFirstForward) {
         m_screen.Advance(1000);
         EXPECT_TRUE(IsWindowVisible(main.m_hWnd));
         EXPECT_EQ(m_screen.FrontWindow(), &main);
-        EXPECT_EQ(CMzWndPrivate::AllWindows().size(), windows + 1);  // only `other` was added
+        EXPECT_EQ(emu::WindowRegistry::AllWindows().size(), windows + 1);  // only `other` was added
     }
     main.DestroyWindow();
 }

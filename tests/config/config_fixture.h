@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "emulator/toolkit/message_loop.h"
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
 #include "emulator/toolkit/screen_dump.h"
 #include "emulator/toolkit/test_screen.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/ui_win_internal.h"
+#include "emulator/toolkit/window_registry.h"
 #include "platform/toolkit/mz_functions.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
@@ -97,7 +98,7 @@ protected:
     // The texts of this process's visible window of that class (empty when none shows).
     static std::vector<std::u16string> TextsOfWindow(const std::u16string& className) {
         std::vector<std::u16string> texts;
-        for (CMzWnd* w : CMzWndPrivate::AllWindows()) {
+        for (CMzWnd* w : emu::WindowRegistry::AllWindows()) {
             if (w->GetMzClassName() != className || !w->IsVisible()) continue;
             for (const emu::DumpControl& c : emu::CollectControls(*w))
                 texts.insert(texts.end(), c.texts.begin(), c.texts.end());
@@ -115,7 +116,7 @@ protected:
             log->push_back(text);
             if (owners) {
                 CMzWnd* box = m_screen.FrontWindow();
-                owners->push_back(box ? box->Private()->owner : nullptr);
+                owners->push_back(box ? emu::OwnerOf(*box) : nullptr);
             }
             EXPECT_TRUE(m_screen.TapText(u"确定")) << "no message box is showing";
         });
@@ -123,12 +124,12 @@ protected:
 
     // The control of `wnd` (hosted or a child) with that ID, or null.
     static UiWin* FindControl(CMzWnd& wnd, DWORD id) {
-        std::vector<UiWin*> todo = wnd.Private()->controls;
+        std::vector<UiWin*> todo = emu::HostedControls(wnd);
         while (!todo.empty()) {
             UiWin* c = todo.back();
             todo.pop_back();
             if (c->GetID() == id) return c;
-            for (UiWin* child : c->Private()->children) todo.push_back(child);
+            for (UiWin* child : emu::ChildrenOf(*c)) todo.push_back(child);
         }
         return nullptr;
     }
@@ -172,7 +173,7 @@ protected:
     template <typename T>
     static T* WindowOfType() {
         T* found = nullptr;
-        for (CMzWnd* w : CMzWndPrivate::AllWindows())
+        for (CMzWnd* w : emu::WindowRegistry::AllWindows())
             if (auto* t = dynamic_cast<T*>(w)) found = t;
         return found;
     }

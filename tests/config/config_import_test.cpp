@@ -43,7 +43,7 @@ protected:
 
     // The browser's window, found by its class (it lives in the component's library).
     CMzWnd* BrowserWindow() {
-        for (CMzWnd* w : CMzWndPrivate::AllWindows())
+        for (CMzWnd* w : emu::WindowRegistry::AllWindows())
             if (w->GetMzClassName() == std::u16string(u"FileBrowserWnd") && w->IsVisible()) return w;
         return nullptr;
     }

@@ -53,7 +53,7 @@ protected:
             auto* input = WindowOfType<CInputWnd>();
             ASSERT_NE(input, nullptr) << "the number editor is not in front";
             // A pop-up over the work area owned by the list, without animations.
-            const CMzWndPrivate& state = *input->Private();
+            const emu::WindowState state = emu::StateOf(*input);
             EXPECT_EQ(state.owner, WindowOfType<CPhotoListWnd>()->m_hWnd);
             EXPECT_EQ(state.style, WS_POPUP);
             EXPECT_EQ(state.rect.top, m_area.top);
@@ -139,7 +139,7 @@ TEST_F(PhotoListTest, RowsFollowTheSettingsWithTheirThumbnails) {
         EXPECT_EQ(std::u16string(bar->GetButtonText(1).C_Str()), u"");
         EXPECT_EQ(std::u16string(bar->GetButtonText(2).C_Str()), u"添加");
         // Over the work area, owned by the main window as a pop-up, with its animations.
-        const CMzWndPrivate& state = *list.Private();
+        const emu::WindowState state = emu::StateOf(list);
         EXPECT_EQ(state.owner, m_main.m_hWnd);
         EXPECT_EQ(state.style, WS_POPUP);
         EXPECT_EQ(state.rect.top, m_area.top);

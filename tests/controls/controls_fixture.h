@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/mz_functions.h"
@@ -56,7 +56,10 @@ public:
         return CMzWndEx::MzDefWndProc(message, wParam, lParam);
     }
     // Screen coordinates of a point given in window coordinates.
-    POINT Screen(int x, int y) const { return {Private()->rect.left + x, Private()->rect.top + y}; }
+    POINT Screen(int x, int y) const {
+        const RECT at = emu::ScreenRect(*this);
+        return {at.left + x, at.top + y};
+    }
 };
 
 class ControlsTest : public ::testing::Test {

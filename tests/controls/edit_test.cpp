@@ -1,6 +1,6 @@
 // The single-line edit: typing, the dump's texts, and the numeric soft keypad.
 #include "emulator/toolkit/controls/soft_keypad.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "tests/controls/controls_fixture.h"
 
 namespace ctest {
@@ -137,7 +137,7 @@ TEST_F(EditTest, KeypadAppearsOnFocusAboveTheToolbarAndItsKeysType) {
     TapEdit();
     auto pad = WindowRect(u"MzSip");
     ASSERT_TRUE(pad) << "no keypad after focusing the field";
-    RECT host = wnd.Private()->rect;
+    RECT host = emu::ScreenRect(wnd);
     EXPECT_EQ(pad->bottom, host.bottom - 65);  // the toolbar stays free
     EXPECT_EQ(pad->left, host.left);
     EXPECT_EQ(pad->right, host.right);
@@ -254,8 +254,8 @@ TEST_F(ControlsTest, FieldLowInAScrollWindowIsScrolledAboveTheKeypad) {
     TapAt(wnd, 200, 524);
     auto pad = WindowRect(u"MzSip");
     ASSERT_TRUE(pad);
-    RECT field = low.Private()->WindowRect();
-    EXPECT_LE(wnd.Private()->rect.top + field.bottom, pad->top) << "the keypad covers the field";
+    RECT field = emu::RectInWindow(low);
+    EXPECT_LE(emu::ScreenRect(wnd).top + field.bottom, pad->top) << "the keypad covers the field";
     screen.Type(u"6");
     EXPECT_EQ(std::u16string(low.GetText().C_Str()), u"6");
     MzCloseSip();

@@ -37,7 +37,7 @@ TEST_F(PopupTest, MessageBoxIsModalAboveItsOwnerUntilOk) {
         EXPECT_EQ(found->control.texts, (std::vector<std::u16string>{text}));
         CMzWnd* front = screen.FrontWindow();
         ASSERT_NE(front, nullptr);
-        EXPECT_EQ(front->Private()->owner, wnd.m_hWnd);
+        EXPECT_EQ(emu::OwnerOf(*front), wnd.m_hWnd);
         // The owner takes no input meanwhile.
         POINT p = wnd.Screen(40, wnd.GetHeight() - 30);
         screen.Tap(p.x, p.y);
@@ -57,15 +57,15 @@ TEST_F(PopupTest, MessageBoxWithoutOwnerIsStillShownAndModal) {
     screen.WhenIdle([&] {
         CMzWnd* front = screen.FrontWindow();
         ASSERT_NE(front, nullptr);
-        EXPECT_EQ(front->Private()->className, u"MzMessageBox");
-        EXPECT_EQ(front->Private()->owner, nullptr);
-        EXPECT_FALSE(wnd.Private()->AcceptsInput());
-        EXPECT_FALSE(second.Private()->AcceptsInput());
+        EXPECT_EQ(emu::StateOf(*front).className, u"MzMessageBox");
+        EXPECT_EQ(emu::OwnerOf(*front), nullptr);
+        EXPECT_FALSE(emu::StateOf(wnd).acceptsInput);
+        EXPECT_FALSE(emu::StateOf(second).acceptsInput);
         EXPECT_EQ(WindowClassOf(u"标题"), u"MzMessageBox");
         screen.TapText(u"确定");
     });
     EXPECT_EQ(MzMessageBoxEx(nullptr, u"无法拨号", u"标题"), 1);
-    EXPECT_TRUE(wnd.Private()->AcceptsInput());
+    EXPECT_TRUE(emu::StateOf(wnd).acceptsInput);
 }
 
 TEST_F(PopupTest, MessageBoxTextWrapsWithinTheCard) {

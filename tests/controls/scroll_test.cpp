@@ -57,7 +57,7 @@ TEST_F(ScrollTest, DragScrollsTheContentAndIsNoTap) {
     // Children are hit where they show now: button 3 (content y 352) is at y 152.
     auto found = screen.FindText(u"按钮3");
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->rect.top, wnd.Private()->rect.top + 152);
+    EXPECT_EQ(found->rect.top, emu::ScreenRect(wnd).top + 152);
     POINT p = wnd.Screen(240, 180);
     screen.Tap(p.x, p.y);
     ASSERT_EQ(wnd.commands.size(), 1u);
@@ -69,13 +69,13 @@ TEST_F(ScrollTest, DragScrollsTheContentAndIsNoTap) {
     screen.RunUntilIdle();
     found = screen.FindText(u"按钮0");
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->rect.top, wnd.Private()->rect.top + 52);
+    EXPECT_EQ(found->rect.top, emu::ScreenRect(wnd).top + 52);
 }
 
 TEST_F(ScrollTest, ChildrenAreClippedToTheScrollWindow) {
     // Button 4 (content y 452..522) lies below the 400-pixel window: nothing of it shows.
     const Surface& s = screen.Pixels();
-    const int top = wnd.Private()->rect.top;
+    const int top = emu::ScreenRect(wnd).top;
     const uint32_t back = emu::Unpremultiply(s.Pixel(10, top + 470));  // the window's own
     EXPECT_TRUE(pixelcheck::RegionIs(s, {40, top + 452, 440, top + 522}, back, "button 4's place"));
 }

@@ -3,9 +3,10 @@
 // and tapping it.
 #include <unistd.h>
 
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
 #include "emulator/toolkit/screen_dump.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/ui_win_internal.h"
+#include "emulator/toolkit/window_registry.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/win_api.h"
 #include "tests/toolkit/probe_control.h"
@@ -14,12 +15,12 @@
 class CDumpBar : public UiWin {
 public:
     CDumpBar() {
-        Private()->textsHook = [] { return std::vector<std::u16string>{u"退出", u"关于"}; };
-        Private()->partsHook = [this] {
+        emu::SetDumpTexts(*this, [] { return std::vector<std::u16string>{u"退出", u"关于"}; });
+        emu::SetDumpParts(*this, [this] {
             int half = GetWidth() / 2;
-            return std::vector<UiWinPart>{{u"退出", {0, 0, half, GetHeight()}},
-                                          {u"关于", {half, 0, GetWidth(), GetHeight()}}};
-        };
+            return std::vector<emu::ControlPart>{{u"退出", {0, 0, half, GetHeight()}},
+                                                 {u"关于", {half, 0, GetWidth(), GetHeight()}}};
+        });
     }
 };
 
@@ -101,7 +102,7 @@ TEST_F(DumpTest, TapTextFindsTheFrontMostPart) {
 
     auto found = screen.FindText(u"关于");
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->window, CMzWndPrivate::ToId(front.m_hWnd));
+    EXPECT_EQ(found->window, emu::WindowRegistry::ToId(front.m_hWnd));
     EXPECT_TRUE(found->part);
     EXPECT_EQ(found->Centre().x, 360);
     EXPECT_EQ(found->Centre().y, 350);

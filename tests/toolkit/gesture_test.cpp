@@ -4,7 +4,6 @@
 #include <string>
 
 #include "emulator/toolkit/input_router.h"
-#include "emulator/toolkit/ui_win_private.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "tests/toolkit/probe_control.h"
 #include "tests/toolkit/toolkit_fixture.h"
@@ -178,7 +177,7 @@ TEST_P(HoldThreshold, HeldLongEnoughWithoutDragging) {
     EXPECT_EQ(probe.Count("hold"), c.holds);
     screen.TouchUp(100, 200);
     EXPECT_EQ(probe.Count("hold"), c.holds);
-    EXPECT_EQ(probe.Private()->holdFired, c.holds == 1);
+    EXPECT_EQ(emu::InputRouter::Instance().HoldFired(&probe), c.holds == 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,11 +240,11 @@ TEST_F(GestureTest, PressWhileScrollingIsMarked) {
     child.SetPos(0, 0, 480, 60);
     box.AddChild(&child);
     wnd.AddUiWin(&box);
-    box.Private()->scrolling = true;
+    box.ScrollStart();
     screen.Tap(10, 62);
     EXPECT_TRUE(child.IsMouseDownAtScrolling());
     EXPECT_TRUE(box.IsMouseDownAtScrolling());
-    box.Private()->scrolling = false;
+    box.ScrollStop();
     screen.Tap(10, 62);
     EXPECT_FALSE(child.IsMouseDownAtScrolling());
 }

@@ -4,7 +4,6 @@
 
 #include "emulator/toolkit/message_loop.h"
 #include "emulator/toolkit/modal_stack.h"
-#include "emulator/toolkit/mz_wnd_private.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/win_api.h"
 #include "tests/toolkit/toolkit_fixture.h"

@@ -2,7 +2,8 @@
 // show, painting of hosted controls, immediate repaint.
 #include <memory>
 
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
+#include "emulator/toolkit/window_registry.h"
 #include "platform/toolkit/mz_wnd.h"
 #include "platform/toolkit/surface.h"
 #include "platform/toolkit/win_api.h"
@@ -72,9 +73,9 @@ TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
         screen.Pixels(), kWhole, [](int, int y) { return y >= 300 ? kGreen : kRed; },
         "owner in front with its owned window"));
     EXPECT_EQ(screen.Screen().FrontToBack(),
-              (std::vector<uint32_t>{CMzWndPrivate::ToId(owned.m_hWnd),
-                                     CMzWndPrivate::ToId(owner.m_hWnd),
-                                     CMzWndPrivate::ToId(other.m_hWnd)}));
+              (std::vector<uint32_t>{emu::WindowRegistry::ToId(owned.m_hWnd),
+                                     emu::WindowRegistry::ToId(owner.m_hWnd),
+                                     emu::WindowRegistry::ToId(other.m_hWnd)}));
     EXPECT_EQ(owner.inits + owned.inits + other.inits, 3);
 
     // Destroying the owner destroys the window it owns, on the screen and in the toolkit.
@@ -83,7 +84,7 @@ TEST_F(ScreenTest, OwnedWindowsStayAboveAndComeAlongToTheFront) {
     EXPECT_FALSE(owned.IsVisible());
     EXPECT_EQ(FindWindowW(u"COwnedWnd", nullptr), nullptr);
     EXPECT_EQ(screen.Screen().FrontToBack(),
-              (std::vector<uint32_t>{CMzWndPrivate::ToId(other.m_hWnd)}));
+              (std::vector<uint32_t>{emu::WindowRegistry::ToId(other.m_hWnd)}));
     EXPECT_TRUE(ScreenIs(kBlue, "only the other left"));
 }
 
@@ -278,7 +279,7 @@ TEST_F(ScreenTest, InvalidateDuringPaintIsKeptAndSwallowedPaintEnds) {
     mute.Create(0, 0, 480, 720);
     mute.Invalidate();
     screen.RunUntilIdle();  // returns
-    EXPECT_FALSE(mute.Private()->NeedsPaint());
+    EXPECT_FALSE(emu::StateOf(mute).needsPaint);
 }
 
 }  // namespace

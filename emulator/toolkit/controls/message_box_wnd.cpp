@@ -6,8 +6,8 @@
 #include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
+#include "emulator/toolkit/ui_win_internal.h"
 
 namespace emu {
 
@@ -28,14 +28,14 @@ class MessageBoxPanel : public UiWin {
 public:
     MessageBoxPanel(const std::u16string& text, const std::u16string& title) : m_title(title) {
         m_lines = WrapText(text, kTextSize, kCardWidth - 2 * kPad);
-        Private()->textsHook = [this, text] {
+        emu::SetDumpTexts(*this, [this, text] {
             std::vector<std::u16string> texts;
             if (!m_title.empty()) texts.push_back(m_title);
             if (!text.empty()) texts.push_back(text);
             return texts;
-        };
+        });
     }
-    ~MessageBoxPanel() override { Private()->textsHook = nullptr; }
+    ~MessageBoxPanel() override { emu::SetDumpTexts(*this, nullptr); }
 
     RECT Card() const {
         int lines = static_cast<int>(m_lines.size());
@@ -95,7 +95,7 @@ public:
             FillRoundRect(s, {r.left, r.top - 20, r.right, r.bottom}, 16, style::kPressedBack);
             s.SetClip(saved);
         }
-        DrawLabel(s, r, Private()->text, 22, style::kAccent, TextAlign::Center);
+        DrawLabel(s, r, emu::OwnText(*this), 22, style::kAccent, TextAlign::Center);
     }
     int OnLButtonDown(UINT, int, int) override {
         m_pressed = true;
@@ -138,7 +138,7 @@ void MessageBoxWnd::PlaceClearOfCardsBelow() {
     // lie under the box's card, both centred, and show as an empty frame round it: the box
     // goes below that card, or above it, where the window has room.
     constexpr int kGap = 16, kMargin = 8;
-    const RECT& at = Private()->rect;
+    const RECT at = emu::ScreenRect(*this);
     for (const RECT& below : CardsBelow()) {
         const RECT other = RectOffset(below, -at.left, -at.top);
         const RECT card = m_panel->Card();

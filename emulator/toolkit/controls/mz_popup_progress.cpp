@@ -7,7 +7,7 @@
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/controls/popup_wnd.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/mz_functions.h"
 
 namespace {
@@ -37,15 +37,15 @@ struct ProgressState {
 class ProgressPanel : public UiWin {
 public:
     explicit ProgressPanel(const ProgressState& state) : m_state(state) {
-        Private()->textsHook = [this] {
+        emu::SetDumpTexts(*this, [this] {
             std::vector<std::u16string> texts;
             if (!m_state.title.empty()) texts.push_back(m_state.title);
             texts.push_back(m_state.Percent());
             if (!m_state.note.empty()) texts.push_back(m_state.note);
             return texts;
-        };
+        });
     }
-    ~ProgressPanel() override { Private()->textsHook = nullptr; }
+    ~ProgressPanel() override { emu::SetDumpTexts(*this, nullptr); }
 
     void PaintWin(HDC hdc, RECT* prc) override {
         if (!hdc || !prc) return;

@@ -5,7 +5,7 @@
 #include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/mz_wnd_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
 #include "platform/toolkit/mz_functions.h"
 #include "platform/toolkit/surface.h"
 #include "platform/toolkit/win_api.h"
@@ -31,7 +31,7 @@ std::vector<RECT> PopupWnd::CardsBelow() const {
         if (p == this || !p->m_hWnd || !p->IsVisible()) continue;
         const RECT card = p->CardRect();
         if (card.right <= card.left || card.bottom <= card.top) continue;
-        const RECT& at = p->Private()->rect;
+        const RECT at = emu::ScreenRect(*p);
         cards.push_back(RectOffset(card, at.left, at.top));
     }
     return cards;

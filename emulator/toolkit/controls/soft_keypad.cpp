@@ -9,8 +9,8 @@
 #include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/mz_wnd_private.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/mz_wnd_internal.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/mz_wnd.h"
 
@@ -49,20 +49,20 @@ constexpr std::array<Key, 15> kKeys = {{
 class KeypadPad : public UiWin {
 public:
     KeypadPad() {
-        Private()->textsHook = [] {
+        emu::SetDumpTexts(*this, [] {
             std::vector<std::u16string> texts;
             for (const Key& k : kKeys) texts.push_back(k.label);
             return texts;
-        };
-        Private()->partsHook = [this] {
-            std::vector<UiWinPart> parts;
+        });
+        emu::SetDumpParts(*this, [this] {
+            std::vector<emu::ControlPart> parts;
             for (size_t i = 0; i < kKeys.size(); ++i) parts.push_back({kKeys[i].label, KeyRect(i)});
             return parts;
-        };
+        });
     }
     ~KeypadPad() override {
-        Private()->textsHook = nullptr;
-        Private()->partsHook = nullptr;
+        emu::SetDumpTexts(*this, nullptr);
+        emu::SetDumpParts(*this, nullptr);
     }
 
     RECT KeyRect(size_t i) const {
@@ -208,11 +208,11 @@ char16_t SoftKeypad::KeypadChar(char16_t c) {
 void SoftKeypad::Open(UiSingleLineEdit* target) {
     Reap();
     if (!target) return;
-    CMzWnd* served = target->Private()->HostWindow();
+    CMzWnd* served = emu::HostWindow(*target);
     if (!served || !served->m_hWnd || !served->IsVisible()) return;
-    RECT place = PlaceFor(served->Private()->rect);
-    if (m_wnd && (m_wnd->Private()->owner != served->m_hWnd ||
-                  std::memcmp(&m_wnd->Private()->rect, &place, sizeof place) != 0))
+    RECT place = PlaceFor(emu::ScreenRect(*served));
+    const RECT at = m_wnd ? emu::ScreenRect(*m_wnd) : RECT{};
+    if (m_wnd && (emu::OwnerOf(*m_wnd) != served->m_hWnd || std::memcmp(&at, &place, sizeof place) != 0))
         Close();
     if (m_target != target) Unreveal();
     m_target = target;
@@ -235,13 +235,13 @@ void SoftKeypad::Open(UiSingleLineEdit* target) {
 void SoftKeypad::Reveal(const RECT& pad) {
     if (!m_target) return;
     auto* scroll = dynamic_cast<UiScrollWin*>(m_target->GetScrollableParent());
-    CMzWnd* served = m_target->Private()->HostWindow();
+    CMzWnd* served = emu::HostWindow(*m_target);
     if (!scroll || !served) return;
     // Window coordinates: where the keypad begins, where the field and the scroll window end.
-    int padTop = pad.top - served->Private()->rect.top;
-    int fieldBottom = m_target->Private()->WindowRect().bottom + 8;
+    int padTop = pad.top - emu::ScreenRect(*served).top;
+    int fieldBottom = emu::RectInWindow(*m_target).bottom + 8;
     if (fieldBottom <= padTop) return;
-    int scrollBottom = scroll->Private()->WindowRect().bottom;
+    int scrollBottom = emu::RectInWindow(*scroll).bottom;
     scroll->SetBottomInset(std::max(0, scrollBottom - padTop));
     scroll->MoveTopPos(fieldBottom - padTop);
     scroll->Update();
@@ -279,7 +279,7 @@ void SoftKeypad::Forget(UiSingleLineEdit* target) {
 
 void SoftKeypad::Watch() {
     if (!m_target) return;
-    CMzWnd* served = m_target->Private()->HostWindow();
+    CMzWnd* served = emu::HostWindow(*m_target);
     if (served && served->IsVisible() && m_target->IsFocused()) return;
     m_inHandler = true;
     Close();

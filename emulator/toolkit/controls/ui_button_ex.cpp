@@ -3,7 +3,8 @@
 #include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/input_router.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/controls.h"
 
 class UiButtonExPrivate {
@@ -16,16 +17,16 @@ public:
 };
 
 UiButtonEx::UiButtonEx() : m_p(new UiButtonExPrivate) {
-    Private()->textsHook = [this] {
+    emu::SetDumpTexts(*this, [this] {
         std::vector<std::u16string> texts;
-        if (!Private()->text.empty()) texts.push_back(Private()->text);
+        if (!emu::OwnText(*this).empty()) texts.push_back(emu::OwnText(*this));
         if (!m_p->text3.empty()) texts.push_back(m_p->text3);
         return texts;
-    };
+    });
 }
 
 UiButtonEx::~UiButtonEx() {
-    Private()->textsHook = nullptr;
+    emu::SetDumpTexts(*this, nullptr);
     delete m_p;
 }
 
@@ -57,7 +58,7 @@ void UiButtonEx::PaintWin(HDC hdcDst, RECT* prcWin) {
     if (!hdcDst || !prcWin) return;
     Surface& s = *hdcDst;
     const RECT& r = *prcWin;
-    const std::u16string& text = Private()->text;
+    const std::u16string& text = emu::OwnText(*this);
     bool enabled = IsEnable();
     uint32_t back = m_p->pressed ? emu::style::kPressedBack : emu::style::kCardBack;
     if (m_p->type == MZC_BUTTON_LIST_ARROW) {
@@ -106,7 +107,7 @@ int UiButtonEx::OnLButtonDown(UINT, int, int) {
 
 int UiButtonEx::OnMouseMove(UINT, int xPos, int yPos) {
     // A press that became a drag (a scroll of the form) is no longer a tap.
-    bool pressed = !Private()->mouseMoved && emu::RectContains(emu::MakeRect(0, 0, GetWidth(), GetHeight()), xPos, yPos);
+    bool pressed = !IsMouseMoved() && emu::RectContains(emu::MakeRect(0, 0, GetWidth(), GetHeight()), xPos, yPos);
     if (pressed != m_p->pressed) {
         m_p->pressed = pressed;
         Invalidate();
@@ -120,9 +121,9 @@ int UiButtonEx::OnLButtonUp(UINT, int xPos, int yPos) {
     m_p->pressed = false;
     Invalidate();
     Update();
-    if (!wasPressed || Private()->mouseMoved || Private()->holdFired) return 1;
+    if (!wasPressed || IsMouseMoved() || emu::InputRouter::Instance().HoldFired(this)) return 1;
     if (!emu::RectContains(emu::MakeRect(0, 0, GetWidth(), GetHeight()), xPos, yPos)) return 1;
     SetFocus(true);
-    Private()->SendCommand(MAKEWPARAM(static_cast<WORD>(GetID()), 0), 0);
+    emu::SendCommand(*this, MAKEWPARAM(static_cast<WORD>(GetID()), 0), 0);
     return 1;
 }

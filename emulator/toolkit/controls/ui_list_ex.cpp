@@ -9,8 +9,8 @@
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/imaging/picture_failures.h"
-#include "emulator/toolkit/input_router.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/gesture_limits.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/win_api.h"
 
@@ -96,7 +96,7 @@ ListItemEx::ListItemEx() = default;
 ListItemEx::~ListItemEx() = default;
 
 UiListEx::UiListEx() : m_p(new UiListExPrivate) {
-    Private()->textsHook = [this] {
+    emu::SetDumpTexts(*this, [this] {
         std::vector<std::u16string> texts;
         // Two per row, empty ones included, so that row i's texts are at 2i and 2i + 1.
         for (const auto& row : m_p->rows) {
@@ -104,9 +104,9 @@ UiListEx::UiListEx() : m_p(new UiListExPrivate) {
             texts.emplace_back(row->m_textSecond.C_Str());
         }
         return texts;
-    };
-    Private()->partsHook = [this] {
-        std::vector<UiWinPart> parts;
+    });
+    emu::SetDumpParts(*this, [this] {
+        std::vector<emu::ControlPart> parts;
         int top = CalcContentTopPosV();
         for (size_t i = 0; i < m_p->rows.size(); ++i) {
             RECT r = emu::MakeRect(0, static_cast<int>(i) * m_p->itemHeight - top, GetWidth(), m_p->itemHeight);
@@ -116,15 +116,15 @@ UiListEx::UiListEx() : m_p(new UiListExPrivate) {
         }
         if (m_p->deletingRow >= 0) parts.push_back({u"删除", GetDeleteButtonRect()});
         return parts;
-    };
+    });
 }
 
 UiListEx::~UiListEx() {
     if (m_p->flinging) {
         if (HWND h = GetParentWnd()) KillTimer(h, reinterpret_cast<UINT_PTR>(this));
     }
-    Private()->textsHook = nullptr;
-    Private()->partsHook = nullptr;
+    emu::SetDumpTexts(*this, nullptr);
+    emu::SetDumpParts(*this, nullptr);
     delete m_p;
 }
 
@@ -152,7 +152,7 @@ void UiListEx::RemoveAll() {
     m_p->rows.clear();
     m_p->pressedRow = m_p->swipeRow = m_p->deletingRow = -1;
     m_p->swipeShift = 0;
-    Private()->scrollY = 0;
+    emu::SetContentOffsetY(*this, 0);
     Invalidate();
 }
 
@@ -181,7 +181,7 @@ bool UiListEx::RemoveItem(int index) {
     m_p->swipeRow = -1;
     m_p->swipeShift = 0;
     // The window sees the row still in the list, then it goes.
-    Private()->SendNotify(MZ_WM_LIST_REMOVE, MAKEWPARAM(static_cast<WORD>(GetID()), 0), index);
+    emu::SendNotify(*this, MZ_WM_LIST_REMOVE, MAKEWPARAM(static_cast<WORD>(GetID()), 0), index);
     auto& rows = m_p->rows;
     auto it = std::find_if(rows.begin(), rows.end(), [row](const auto& r) { return r.get() == row; });
     if (it == rows.end()) return false;  // the handler already took it away
@@ -211,7 +211,7 @@ int UiListEx::GetDeletingIndex() const { return m_p->deletingRow; }
 
 RECT UiListEx::GetDeleteButtonRect() const {
     if (m_p->deletingRow < 0) return {0, 0, 0, 0};
-    int top = m_p->deletingRow * m_p->itemHeight - Private()->scrollY;
+    int top = m_p->deletingRow * m_p->itemHeight - emu::ContentOffset(*this).y;
     int w = std::max(0, m_p->deleting.deleteWidth);
     return {GetWidth() - w, top, GetWidth(), top + m_p->itemHeight};
 }
@@ -220,13 +220,13 @@ int UiListEx::CalcContentHeight() {
     return std::max(GetHeight(), GetItemCount() * m_p->itemHeight);
 }
 
-int UiListEx::CalcContentTopPosV() { return Private()->scrollY; }
+int UiListEx::CalcContentTopPosV() { return emu::ContentOffset(*this).y; }
 
 void UiListEx::SetTopPos(int nTopPos) {
     int maxTop = std::max(0, GetItemCount() * m_p->itemHeight - GetHeight());
     int top = Clamp(nTopPos, 0, maxTop);
-    if (top == Private()->scrollY) return;
-    Private()->scrollY = top;
+    if (top == emu::ContentOffset(*this).y) return;
+    emu::SetContentOffsetY(*this, top);
     Invalidate();
 }
 
@@ -260,7 +260,7 @@ void UiListEx::PaintWin(HDC hdcDst, RECT* prcWin) {
         const ListItemEx& row = *m_p->rows[static_cast<size_t>(i)];
         bool isDeleting = i == m_p->deletingRow;
         bool isSwiping = i == m_p->swipeRow && m_p->swipeShift > 0;
-        bool isPressed = i == m_p->pressedRow && m_p->gesture == Gesture::Pending && !Private()->mouseMoved;
+        bool isPressed = i == m_p->pressedRow && m_p->gesture == Gesture::Pending && !IsMouseMoved();
         const ItemAttribute& a = isDeleting || isSwiping ? m_p->deleting : isPressed ? m_p->selected : m_p->normal;
         int shift = isDeleting ? std::max(0, a.deleteWidth) : isSwiping ? m_p->swipeShift : 0;
         RECT rowRect = {r.left, rowTop, r.right, rowTop + h};
@@ -348,11 +348,11 @@ int UiListEx::OnMouseMove(UINT, int xPos, int yPos) {
         p.lastTime = now;
         p.lastY = yPos;
     }
-    bool moved = Private()->mouseMoved || std::abs(dx) > emu::kDragThresholdPx || std::abs(dy) > emu::kDragThresholdPx;
+    bool moved = IsMouseMoved() || std::abs(dx) > emu::kDragThresholdPx || std::abs(dy) > emu::kDragThresholdPx;
     switch (p.gesture) {
     case Gesture::Pending:
         if (!moved) break;
-        if (Private()->dragModeH && p.pressedRow >= 0 && -dx > kSwipePx && std::abs(dx) > std::abs(dy)) {
+        if (emu::DragModeH(*this) && p.pressedRow >= 0 && -dx > kSwipePx && std::abs(dx) > std::abs(dy)) {
             p.gesture = Gesture::SwipeH;
             p.swipeRow = p.pressedRow;
         } else if (std::abs(dy) >= std::abs(dx) && m_p->insideScroll) {
@@ -427,7 +427,7 @@ int UiListEx::OnLButtonUp(UINT, int xPos, int yPos) {
     }
     Update();
     // Every release is reported; the window tells taps from scrolls by the moved flags.
-    Private()->SendNotify(MZ_WM_LIST_POINTER, MAKEWPARAM(static_cast<WORD>(GetID()), MZ_LIST_POINTER_RELEASE),
+    emu::SendNotify(*this, MZ_WM_LIST_POINTER, MAKEWPARAM(static_cast<WORD>(GetID()), MZ_LIST_POINTER_RELEASE),
                           MAKELPARAM(static_cast<WORD>(xPos), static_cast<WORD>(yPos)));
     return 1;
 }

@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/input_router.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/gesture_limits.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/surface.h"
 
@@ -21,7 +21,7 @@ UiScrollWin::UiScrollWin() : m_p(new UiScrollWinPrivate) {}
 UiScrollWin::~UiScrollWin() { delete m_p; }
 
 void UiScrollWin::EnableClipExtend(bool bEnable) {
-    Private()->clipExtend = bEnable;
+    emu::SetClipExtend(*this, bEnable);
     Invalidate();
 }
 
@@ -54,7 +54,7 @@ int UiScrollWin::OnMouseMove(UINT fwKeys, int xPos, int yPos) {
         int dy = yPos - m_p->downY;
         // Once the press is a drag (the router marks the children moved, so they give up
         // their tap), the content follows the finger.
-        if (!m_p->dragging && (Private()->mouseMoved || std::abs(dy) > emu::kDragThresholdPx))
+        if (!m_p->dragging && (IsMouseMoved() || std::abs(dy) > emu::kDragThresholdPx))
             m_p->dragging = true;
         if (m_p->dragging) {
             int before = CalcContentTopPosV();

@@ -5,7 +5,8 @@
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/controls/soft_keypad.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/input_router.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/controls.h"
 
 class UiSingleLineEditPrivate {
@@ -38,18 +39,18 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
 UiSingleLineEdit::UiSingleLineEdit() : m_p(new UiSingleLineEditPrivate) {
-    Private()->textsHook = [this] {
+    emu::SetDumpTexts(*this, [this] {
         std::vector<std::u16string> texts;
-        if (!Private()->text.empty()) texts.push_back(Private()->text);
+        if (!emu::OwnText(*this).empty()) texts.push_back(emu::OwnText(*this));
         if (!m_p->tip2.empty()) texts.push_back(m_p->tip2);
         if (!m_p->tip.empty()) texts.push_back(m_p->tip);
         return texts;
-    };
+    });
 }
 
 UiSingleLineEdit::~UiSingleLineEdit() {
     emu::SoftKeypad::Instance().Forget(this);
-    Private()->textsHook = nullptr;
+    emu::SetDumpTexts(*this, nullptr);
     delete m_p;
 }
 
@@ -86,7 +87,7 @@ CMzStringW UiSingleLineEdit::GetTip2() const { return CMzStringW(m_p->tip2.c_str
 
 void UiSingleLineEdit::SetText(LPCWSTR text) {
     UiWin::SetText(text);
-    m_p->cursor = Private()->text.size();
+    m_p->cursor = emu::OwnText(*this).size();
 }
 
 CMzStringW UiSingleLineEdit::GetText() { return UiWin::GetText(); }
@@ -114,7 +115,7 @@ void UiSingleLineEdit::PaintWin(HDC hdcDst, RECT* prcWin) {
     }
     RECT area = TextArea(*m_p, r);
     int areaW = area.right - area.left;
-    const std::u16string& text = Private()->text;
+    const std::u16string& text = emu::OwnText(*this);
     RECT saved = s.Clip();
     s.SetClip(emu::RectIntersect(saved, area));
     if (text.empty()) {
@@ -146,10 +147,9 @@ int UiSingleLineEdit::OnLButtonDown(UINT, int, int) { return 1; }
 
 int UiSingleLineEdit::OnLButtonUp(UINT, int xPos, int yPos) {
     // A press that turned into a scroll of the form neither focuses nor moves the cursor.
-    UiWinPrivate* p = Private();
-    if (p->mouseMoved || p->holdFired) return 1;
+    if (IsMouseMoved() || emu::InputRouter::Instance().HoldFired(this)) return 1;
     if (!emu::RectContains(emu::MakeRect(0, 0, GetWidth(), GetHeight()), xPos, yPos)) return 1;
-    const std::u16string& text = p->text;
+    const std::u16string& text = emu::OwnText(*this);
     RECT area = TextArea(*m_p, emu::MakeRect(0, 0, GetWidth(), GetHeight()));
     int target = xPos - area.left + m_p->viewX;
     size_t best = 0;
@@ -192,7 +192,7 @@ LRESULT UiSingleLineEdit::UiWinProc(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 int UiSingleLineEdit::OnKeyDown(int nVirtKey, DWORD) {
-    std::u16string& text = Private()->text;
+    std::u16string& text = emu::OwnText(*this);
     size_t& c = m_p->cursor;
     c = std::min(c, text.size());
     switch (nVirtKey) {
@@ -221,7 +221,7 @@ int UiSingleLineEdit::OnKeyDown(int nVirtKey, DWORD) {
 }
 
 int UiSingleLineEdit::OnChar(WCHAR chCharCode, LPARAM) {
-    std::u16string& text = Private()->text;
+    std::u16string& text = emu::OwnText(*this);
     size_t& c = m_p->cursor;
     c = std::min(c, text.size());
     if (chCharCode == u'\b') {

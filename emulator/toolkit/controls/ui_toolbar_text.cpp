@@ -4,7 +4,7 @@
 #include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/controls/control_paint.h"
 #include "emulator/toolkit/controls/control_style.h"
-#include "emulator/toolkit/ui_win_private.h"
+#include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/controls.h"
 
 class UiToolbarTextPrivate {
@@ -28,23 +28,23 @@ bool ValidIndex(int index) { return index >= 0 && index < kButtons; }
 }  // namespace
 
 UiToolbar_Text::UiToolbar_Text() : m_p(new UiToolbarTextPrivate) {
-    Private()->textsHook = [this] {
+    emu::SetDumpTexts(*this, [this] {
         std::vector<std::u16string> texts;
         for (const auto& b : m_p->buttons)
             if (b.visible && !b.text.empty()) texts.push_back(b.text);
         return texts;
-    };
-    Private()->partsHook = [this] {
-        std::vector<UiWinPart> parts;
+    });
+    emu::SetDumpParts(*this, [this] {
+        std::vector<emu::ControlPart> parts;
         for (int i = 0; i < kButtons; ++i)
             if (m_p->buttons[i].visible) parts.push_back({m_p->buttons[i].text, GetButtonRect(i)});
         return parts;
-    };
+    });
 }
 
 UiToolbar_Text::~UiToolbar_Text() {
-    Private()->textsHook = nullptr;
-    Private()->partsHook = nullptr;
+    emu::SetDumpTexts(*this, nullptr);
+    emu::SetDumpParts(*this, nullptr);
     delete m_p;
 }
 
@@ -143,6 +143,6 @@ int UiToolbar_Text::OnLButtonUp(UINT, int xPos, int yPos) {
     // Checked again at release: the button may have been disabled during the press.
     if (!b.visible || !b.enabled || !emu::RectContains(GetButtonRect(index), xPos, yPos)) return 1;
     // The handler may open modal windows; nothing of this control is used afterwards.
-    Private()->SendCommand(MAKEWPARAM(static_cast<WORD>(GetID()), 0), index);
+    emu::SendCommand(*this, MAKEWPARAM(static_cast<WORD>(GetID()), 0), index);
     return 1;
 }
