@@ -213,6 +213,28 @@ TEST_F(GestureTest, HoldOfADeletedControlIsForgotten) {
     EXPECT_FALSE(emu::InputRouter::Instance().Pressed());
 }
 
+// A container taken out of the window mid-press takes its children out of the press: no
+// hold reaches a child outside every window, nor anything once the child is gone.
+TEST_F(GestureTest, PressLetsGoOfWhatIsInsideARemovedContainer) {
+    UiWin box;
+    auto* child = new ProbeControl;
+    box.SetPos(0, 300, 200, 100);
+    child->SetPos(0, 0, 100, 100);
+    child->EnablePressedHoldSupport(true);
+    box.AddChild(child);
+    wnd.AddUiWin(&box);
+    screen.TouchDown(10, 362);
+    ASSERT_EQ(child->Names(), (std::vector<std::string>{"down"}));
+    wnd.RemoveUiWin(&box);
+    screen.Advance(1000);
+    EXPECT_EQ(child->Count("hold"), 0);
+    delete child;
+    screen.TouchMove(10, 462);
+    screen.Advance(1000);
+    screen.TouchUp(10, 462);
+    EXPECT_FALSE(emu::InputRouter::Instance().Pressed());
+}
+
 // A container passes the press to the child under it, through its scroll offset; the
 // hold goes to the deepest control that asked for it.
 TEST_F(GestureTest, ContainerRoutesToChildThroughScrollOffset) {
