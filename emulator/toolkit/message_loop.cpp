@@ -9,7 +9,6 @@
 
 #include "emulator/device/clock.h"
 #include "emulator/toolkit/input_router.h"
-#include "emulator/toolkit/mz_app_internal.h"
 #include "emulator/toolkit/screen_link.h"
 #include "emulator/toolkit/ui_win_internal.h"
 #include "emulator/toolkit/window_registry.h"
@@ -132,7 +131,7 @@ bool MessageLoop::DispatchPosted() {
     if (m_posted.empty()) return false;
     MSG msg = m_posted.front();
     m_posted.pop_front();
-    if (CMzApp* app = CurrentApp(); app && app->PreTranslateMessage(&msg)) return true;
+    if (CMzApp* app = m_app; app && app->PreTranslateMessage(&msg)) return true;
     if (CMzWnd* wnd = WindowRegistry::FromHandle(msg.hwnd))
         wnd->MzDefWndProc(msg.message, msg.wParam, msg.lParam);
     return true;
@@ -159,7 +158,7 @@ bool MessageLoop::FireDueTimer(uint64_t now) {
         return true;
     }
     MSG msg = {wnd->m_hWnd, WM_TIMER, id, 0, static_cast<DWORD>(now), {0, 0}};
-    if (CMzApp* app = CurrentApp(); app && app->PreTranslateMessage(&msg)) return true;
+    if (CMzApp* app = m_app; app && app->PreTranslateMessage(&msg)) return true;
     wnd->MzDefWndProc(WM_TIMER, id, 0);
     return true;
 }

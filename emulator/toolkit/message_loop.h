@@ -18,6 +18,8 @@
 #include "platform/toolkit/win_api.h"
 #include "platform/types.h"
 
+class CMzApp;
+
 namespace emu {
 
 class MessageLoop {
@@ -62,6 +64,11 @@ public:
     void Run(const std::function<bool()>& done);
     int Depth() const { return m_depth; }
 
+    // The application object in force, whose PreTranslateMessage sees every message first:
+    // the one global CMzApp sets itself when constructed and clears itself when destroyed.
+    void SetApp(CMzApp* app) { m_app = app; }
+    CMzApp* App() const { return m_app; }
+
     // Called when a loop has nothing to do; returns true if it did something (tests
     // drive modal loops with it). Empty: none.
     void SetIdleHook(std::function<bool()> hook) { m_idleHook = std::move(hook); }
@@ -86,6 +93,7 @@ private:
     int m_exitCode = 0;
     int m_depth = 0;
     std::function<bool()> m_idleHook;
+    CMzApp* m_app = nullptr;  // kept by Reset: the app outlives a test's fresh start
 };
 
 }  // namespace emu

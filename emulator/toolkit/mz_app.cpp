@@ -1,20 +1,12 @@
 #include "platform/toolkit/mz_app.h"
 
 #include "emulator/toolkit/message_loop.h"
-#include "emulator/toolkit/mz_app_internal.h"
 
-namespace {
-CMzApp* g_app = nullptr;
-}  // namespace
-
-namespace emu {
-CMzApp* CurrentApp() { return g_app; }
-}  // namespace emu
-
-CMzApp::CMzApp() { g_app = this; }
+CMzApp::CMzApp() { emu::MessageLoop::Instance().SetApp(this); }
 
 CMzApp::~CMzApp() {
-    if (g_app == this) g_app = nullptr;
+    emu::MessageLoop& loop = emu::MessageLoop::Instance();
+    if (loop.App() == this) loop.SetApp(nullptr);
 }
 
 BOOL CMzApp::Init() { return TRUE; }
@@ -31,7 +23,7 @@ int CMzApp::Done() { return 0; }
 BOOL CMzApp::PreTranslateMessage(MSG*) { return FALSE; }
 
 int WinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    CMzApp* app = g_app;
+    CMzApp* app = emu::MessageLoop::Instance().App();
     if (!app) return 0;
     if (!app->Init()) return 0;
     int code = app->Run();
