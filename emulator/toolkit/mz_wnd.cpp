@@ -32,22 +32,15 @@ bool IsWithin(const UiWin* c, const UiWin* ancestor) {
 
 }  // namespace
 
-class CMzWndPrivate final : public emu::ControlHost, public emu::RegisteredWindow {
+class CMzWndPrivate final : public emu::WindowProps,
+                            public emu::ControlHost,
+                            public emu::RegisteredWindow {
 public:
     explicit CMzWndPrivate(CMzWnd* owner) : self(owner) {}
 
     CMzWnd* self;
 
-    uint32_t id = 0;  // screen-wide window ID; 0 until Create
-    std::u16string className;
-    std::u16string title;
-    RECT rect = {0, 0, 0, 0};  // screen coordinates
-    HWND owner = nullptr;
-    DWORD style = 0;
-    bool visible = false;
     bool initialised = false;  // OnInitDialog has run
-    int animateShow = 0;
-    int animateHide = 0;
 
     Surface surface;           // the window's pixels, window coordinates
     RECT dirty = {0, 0, 0, 0}; // what waits for painting
@@ -214,15 +207,7 @@ namespace emu {
 WindowState StateOf(const CMzWnd& wnd) {
     const CMzWndPrivate& p = *wnd.Private();
     WindowState s;
-    s.id = p.id;
-    s.className = p.className;
-    s.title = p.title;
-    s.rect = p.rect;
-    s.owner = p.owner;
-    s.style = p.style;
-    s.visible = p.visible;
-    s.animateShow = p.animateShow;
-    s.animateHide = p.animateHide;
+    static_cast<WindowProps&>(s) = p;
     s.acceptsInput = p.AcceptsInput();
     s.needsPaint = p.NeedsPaint();
     return s;

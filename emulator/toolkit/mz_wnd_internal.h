@@ -15,8 +15,8 @@ class UiWin;
 
 namespace emu {
 
-// A copy of what the toolkit holds of a window.
-struct WindowState {
+// What the toolkit holds of a window that the rest of it may read (a copy).
+struct WindowProps {
     uint32_t id = 0;  // screen-wide window ID (the HWND); 0 until Create, and once destroyed
     std::u16string className;
     std::u16string title;
@@ -26,6 +26,8 @@ struct WindowState {
     bool visible = false;
     int animateShow = 0;
     int animateHide = 0;
+};
+struct WindowState : WindowProps {
     bool acceptsInput = false;  // no modal loop keeps input from it
     bool needsPaint = false;    // something waits for painting
 };
