@@ -29,11 +29,6 @@ RegisteredWindow* KeyWindow(RegisteredWindow* wnd) {
     return w && w->HasFocusedControl() ? w : wnd;
 }
 
-bool IsWithin(const UiWin* c, const UiWin* ancestor) {
-    for (; c; c = c->GetParent())
-        if (c == ancestor) return true;
-    return false;
-}
 
 bool Near(int ax, int ay, int bx, int by, int slop) {
     return std::abs(ax - bx) <= slop && std::abs(ay - by) <= slop;

@@ -24,12 +24,6 @@ namespace {
 // Opaque background under the controls.
 constexpr uint32_t kWindowBackground = 0xFFF4F4F4;
 
-bool IsWithin(const UiWin* c, const UiWin* ancestor) {
-    for (; c; c = c->GetParent())
-        if (c == ancestor) return true;
-    return false;
-}
-
 }  // namespace
 
 class CMzWndPrivate final : public emu::WindowProps,
@@ -164,11 +158,11 @@ void CMzWndPrivate::SetFocusControl(UiWin* control) {
 }
 
 void CMzWndPrivate::ForgetControl(UiWin* control) {
-    if (focus && IsWithin(focus, control)) {
+    if (focus && emu::IsWithin(focus, control)) {
         emu::SetFocusedFlag(*focus, false);
         focus = nullptr;
     }
-    if (pressed && IsWithin(pressed, control)) pressed = nullptr;
+    if (pressed && emu::IsWithin(pressed, control)) pressed = nullptr;
     emu::InputRouter::Instance().ForgetControl(control);
 }
 

@@ -95,6 +95,12 @@ void SetFocusedFlag(UiWin& c, bool focused) { State(c).focused = focused; }
 
 const std::vector<UiWin*>& ChildrenOf(const UiWin& c) { return State(c).children; }
 
+bool IsWithin(const UiWin* c, const UiWin* ancestor) {
+    for (; c; c = State(*c).parent)
+        if (c == ancestor) return true;
+    return false;
+}
+
 POINT ContentOffset(const UiWin& c) { return {State(c).scrollX, State(c).scrollY}; }
 void SetContentOffsetY(UiWin& c, int y) { State(c).scrollY = y; }
 

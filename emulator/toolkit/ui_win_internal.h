@@ -70,6 +70,8 @@ void SetFocusedFlag(UiWin& control, bool focused);
 
 // Not owned, in the order added (painted first to last).
 const std::vector<UiWin*>& ChildrenOf(const UiWin& control);
+// The control is `ancestor` or inside it (through its parents).
+bool IsWithin(const UiWin* control, const UiWin* ancestor);
 // A child at content position (cx, cy) shows at (cx - offset.x, cy - offset.y) inside the
 // control. Scrolling containers move it; a control that scrolls content of its own (a
 // list's rows) sets it itself.
