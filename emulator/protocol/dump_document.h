@@ -5,10 +5,10 @@
 //     "rect": [0, 655, 480, 65], "texts": ["退出", "关于", "预览"], "enabled": true,
 //     "parts": [{"text": "退出", "rect": [0, 655, 160, 65]}, ...]}]}]}
 // "type" is the control's class name from RTTI; "texts" come from the control's dump hook
-// (UiWinPrivate::textsHook); "parts", present on the controls that have tappable parts
-// (toolbar buttons, list rows, keys), are those on view, each with its "text" and, when it
-// shows more (a list row's second line), "texts" listing all it shows; such a control's
-// "texts" are its content, on view or not (every row of a list). "shown", when
+// (emu::SetDumpTexts, emulator/toolkit/ui_win_internal.h); "parts", present on the
+// controls that have tappable parts (toolbar buttons, list rows, keys), are those on view,
+// each with its "text" and, when it shows more (a list row's second line), "texts" listing
+// all it shows; such a control's "texts" are its content, on view or not (every row of a list). "shown", when
 // it differs from "rect", is the part of the control on view (clipped by its window and
 // its parents); "focused": true marks the control that has its window's keyboard focus.
 // Visible children of a control follow it in the array, with their on-screen rectangles;
