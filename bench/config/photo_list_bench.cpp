@@ -15,7 +15,7 @@
 #include "config/photo_list_wnd.h"
 #include "emulator/device/device_root.h"
 #include "emulator/gfx/png_writer.h"
-#include "emulator/phone/asset_painter.h"
+#include "emulator/phone/setup/asset_painter.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_functions.h"
 #include "store/widget_config.h"

@@ -23,7 +23,7 @@
 
 #include "emulator/device/device_root.h"
 #include "emulator/gfx/png_writer.h"
-#include "emulator/phone/asset_painter.h"
+#include "emulator/phone/setup/asset_painter.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/os/gdi.h"
 #include "platform/toolkit/imaging_helper.h"

@@ -10,7 +10,7 @@
 
 #include "emulator/protocol/control_texts.h"
 #include "emulator/screen/screen_texts.h"
-#include "emulator/screen/script.h"
+#include "emulator/phone/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -1,4 +1,4 @@
-#include "emulator/screen/automation.h"
+#include "emulator/phone/automation.h"
 
 #include <algorithm>
 #include <cstdint>

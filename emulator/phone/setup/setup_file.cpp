@@ -1,4 +1,4 @@
-#include "emulator/phone/setup_file.h"
+#include "emulator/phone/setup/setup_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>

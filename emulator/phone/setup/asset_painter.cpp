@@ -1,4 +1,4 @@
-#include "emulator/phone/asset_painter.h"
+#include "emulator/phone/setup/asset_painter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "emulator/screen/automation.h"
-#include "emulator/screen/device_links.h"
+#include "emulator/phone/automation.h"
+#include "emulator/phone/device_links.h"
 #include "emulator/screen/display_backend.h"
-#include "emulator/screen/modem.h"
+#include "emulator/phone/modem.h"
 #include "emulator/screen/phone_status.h"
 #include "emulator/screen/screen.h"
 #include "emulator/screen/screen_server.h"
-#include "emulator/screen/script.h"
+#include "emulator/phone/script.h"
 
 namespace emu {
 

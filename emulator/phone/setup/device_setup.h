@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/phone/setup_record.h"
+#include "emulator/phone/setup/setup_record.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "emulator/phone/device_setup.h"
+#include "emulator/phone/setup/device_setup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 #include "emulator/device/utf_text.h"
 #include "emulator/gfx/jpeg_writer.h"
 #include "emulator/gfx/png_writer.h"
-#include "emulator/phone/asset_painter.h"
-#include "emulator/phone/setup_file.h"
+#include "emulator/phone/setup/asset_painter.h"
+#include "emulator/phone/setup/setup_file.h"
 #include "platform/os/file_browser.h"
 #include "platform/os/registry.h"
 

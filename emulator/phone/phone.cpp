@@ -1,4 +1,4 @@
-#include "emulator/screen/phone.h"
+#include "emulator/phone/phone.h"
 
 #include <signal.h>
 #include <poll.h>

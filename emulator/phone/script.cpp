@@ -1,4 +1,4 @@
-#include "emulator/screen/script.h"
+#include "emulator/phone/script.h"
 
 #include <charconv>
 #include <fstream>

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/screen/script_command.h"
+#include "emulator/phone/script_command.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "emulator/phone/setup_record.h"
+#include "emulator/phone/setup/setup_record.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "emulator/screen/modem.h"
+#include "emulator/phone/modem.h"
 
 #include <fcntl.h>
 #include <termios.h>

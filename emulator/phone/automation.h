@@ -19,7 +19,7 @@
 
 #include "emulator/protocol/process_watch.h"
 #include "emulator/protocol/protocol.h"
-#include "emulator/screen/script_command.h"
+#include "emulator/phone/script_command.h"
 
 namespace emu {
 

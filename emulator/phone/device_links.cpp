@@ -1,4 +1,4 @@
-#include "emulator/screen/device_links.h"
+#include "emulator/phone/device_links.h"
 
 #include <fcntl.h>
 #include <limits.h>
