@@ -9,7 +9,7 @@
 
 #include "config/version.h"
 #include "platform/toolkit/win_api.h"
-#include "tests/screen/phone_harness.h"
+#include "tests/common/phone_harness.h"
 
 namespace {
 

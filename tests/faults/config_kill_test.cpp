@@ -18,7 +18,7 @@
 #include "emulator/device/device_controls.h"
 #include "tests/common/settings_record.h"
 #include "tests/faults/store_agent_process.h"
-#include "tests/screen/phone_harness.h"
+#include "tests/common/phone_harness.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "emulator/device/exec_wrapper.h"
 #include "emulator/gfx/decoders.h"
-#include "emulator/phone/device_setup.h"
+#include "emulator/phone/setup/device_setup.h"
 #include "platform/toolkit/surface.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/test_env.h"

@@ -11,8 +11,8 @@
 
 #include "emulator/screen/screen_server.h"
 #include "emulator/toolkit/screen_dump.h"
-#include "tests/screen/phone_harness.h"
-#include "tests/screen/raw_client.h"
+#include "tests/common/phone_harness.h"
+#include "tests/common/raw_client.h"
 
 namespace {
 

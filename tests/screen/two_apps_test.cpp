@@ -2,7 +2,7 @@
 // window, and the dump while an app is blocked or slow at its input.
 #include <gtest/gtest.h>
 
-#include "tests/screen/phone_harness.h"
+#include "tests/common/phone_harness.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "config/main_wnd.h"
 #include "config/photo_list_wnd.h"
-#include "emulator/phone/device_setup.h"
+#include "emulator/phone/setup/device_setup.h"
 #include "tests/config/config_fixture.h"
 #include "tests/soak/soak_probe.h"
 #include "tests/widget/widget_files.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emulator/device/device_controls.h"
-#include "emulator/phone/device_setup.h"
+#include "emulator/phone/setup/device_setup.h"
 #include "emulator/shell/widget_host/widget_host_piece.h"
 #include "emulator/toolkit/test_screen.h"
 #include "platform/toolkit/mz_wnd.h"

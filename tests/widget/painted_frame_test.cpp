@@ -4,7 +4,7 @@
 #include "tests/widget/widget_fixture.h"
 
 #include "emulator/gfx/png_writer.h"
-#include "emulator/phone/asset_painter.h"
+#include "emulator/phone/setup/asset_painter.h"
 
 namespace widgettest {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "emulator/device/utf_text.h"
 #include "emulator/device/device_controls.h"
-#include "emulator/screen/device_links.h"
-#include "emulator/screen/phone.h"
+#include "emulator/phone/device_links.h"
+#include "emulator/phone/phone.h"
 #include "emulator/screen/status_strip.h"
 #include "tests/common/test_env.h"
 

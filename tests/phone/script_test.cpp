@@ -1,7 +1,7 @@
 // The automation language: what each line becomes, and what is refused.
 #include <gtest/gtest.h>
 
-#include "emulator/screen/script.h"
+#include "emulator/phone/script.h"
 
 namespace {
 

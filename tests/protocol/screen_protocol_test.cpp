@@ -14,8 +14,8 @@
 #include "emulator/protocol/socket_address.h"
 #include "emulator/toolkit/in_process_screen.h"
 #include "platform/toolkit/win_api.h"
-#include "tests/screen/phone_harness.h"
-#include "tests/screen/raw_client.h"
+#include "tests/common/phone_harness.h"
+#include "tests/common/raw_client.h"
 
 namespace {
 

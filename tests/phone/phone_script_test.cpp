@@ -13,7 +13,7 @@
 #include "emulator/protocol/protocol.h"
 #include "emulator/protocol/socket_address.h"
 #include "platform/os/registry.h"
-#include "tests/screen/phone_harness.h"
+#include "tests/common/phone_harness.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/toolkit/imaging_helper.h"
 #include "platform/toolkit/surface.h"
 #include "store/home_cell.h"
-#include "tests/screen/phone_harness.h"
+#include "tests/common/phone_harness.h"
 
 namespace {
 

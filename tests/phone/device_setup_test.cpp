@@ -15,9 +15,9 @@
 #include <map>
 #include <sstream>
 
-#include "emulator/phone/device_setup.h"
+#include "emulator/phone/setup/device_setup.h"
 #include "tests/common/test_env.h"
-#include "tests/screen/own_disk.h"
+#include "tests/phone/own_disk.h"
 
 namespace {
 
