@@ -1,5 +1,5 @@
-// The screen server's parsers of outside input: automation scripts (files and socket
-// lines) and the control trees apps send as JSON, with the text search over them.
+// The phone's parsers of outside input: automation scripts (files and socket lines) and
+// the control trees apps send as JSON, with the screen's text search over them.
 // The first byte picks the parser.
 #include <cstddef>
 #include <cstdint>
