@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "emulator/phone/script_command.h"
 #include "emulator/protocol/process_watch.h"
 #include "emulator/protocol/protocol.h"
-#include "emulator/phone/script_command.h"
 
 namespace emu {
 

@@ -14,12 +14,12 @@
 
 #include "emulator/phone/automation.h"
 #include "emulator/phone/device_links.h"
-#include "emulator/screen/display_backend.h"
 #include "emulator/phone/modem.h"
+#include "emulator/phone/script.h"
+#include "emulator/screen/display_backend.h"
 #include "emulator/screen/phone_status.h"
 #include "emulator/screen/screen.h"
 #include "emulator/screen/screen_server.h"
-#include "emulator/phone/script.h"
 
 namespace emu {
 

@@ -18,8 +18,8 @@
 
 #include "emulator/device/device_controls.h"
 #include "emulator/device/device_root.h"
-#include "emulator/phone/setup/device_setup.h"
 #include "emulator/phone/phone.h"
+#include "emulator/phone/setup/device_setup.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/phone/script.h"
 #include "emulator/protocol/control_texts.h"
 #include "emulator/screen/screen_texts.h"
-#include "emulator/phone/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "emulator/device/device_controls.h"
+#include "tests/common/phone_harness.h"
 #include "tests/common/settings_record.h"
 #include "tests/faults/store_agent_process.h"
-#include "tests/common/phone_harness.h"
 
 namespace {
 

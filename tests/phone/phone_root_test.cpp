@@ -9,8 +9,8 @@
 #include <map>
 #include <sstream>
 
-#include "tests/phone/own_disk.h"
 #include "tests/common/phone_harness.h"
+#include "tests/phone/own_disk.h"
 
 namespace {
 
