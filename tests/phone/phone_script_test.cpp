@@ -52,32 +52,23 @@ DWORD LockValue() {
 
 TEST(PhoneScript, LocksClosesTheGateAndTypesIntoAField) {
     testenv::TempDeviceRoot root;
-    ScriptRun run = RunScript(root,
-                              "# lock, gate, typing\n"
-                              "lock on\n"
-                              "gate closed\n"
-                              "tap 240 300\n"
-                              "type héllo 世界\n"
-                              "key backspace\n"
-                              "waitfor field=héllo 世 10000\n"
-                              "shot out/screen.png\n"
-                              "dump out/screen.json\n",
-                              "Form --fields");
+    const char* script =
+        "# lock, gate, typing\n"
+        "lock on\n"
+        "gate closed\n"
+        "tap 240 300\n"
+        "type héllo 世界\n"
+        "key backspace\n"
+        "waitfor field=héllo 世 10000\n"
+        "shot out/screen.png\n"
+        "dump out/screen.json\n";
+    ScriptRun run = RunScript(root, script, "Form --fields");
     // The folder for the outputs must exist: the script's own folder resolves them.
     ASSERT_NE(run.status, 0) << "writing into a missing folder should fail";
     EXPECT_NE(run.err.find(":8: shot out/screen.png: cannot write"), std::string::npos) << run.err;
 
     std::filesystem::create_directories(root.Path() / "out");
-    run = RunScript(root,
-                    "lock on\n"
-                    "gate closed\n"
-                    "tap 240 300\n"
-                    "type héllo 世界\n"
-                    "key backspace\n"
-                    "waitfor field=héllo 世 10000\n"
-                    "shot out/screen.png\n"
-                    "dump out/screen.json\n",
-                    "Form --fields");
+    run = RunScript(root, script, "Form --fields");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(LockValue(), 1u);
     EXPECT_EQ(emu::GetSwitchGateState(), emu::SwitchGateState::Closed);
