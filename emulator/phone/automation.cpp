@@ -278,7 +278,8 @@ bool Automation::Step(uint64_t now) {
     if (!m_done) {
         while (m_next < m_steps.size() && m_steps[m_next].at <= now) {
             const TouchStep& s = m_steps[m_next++];
-            m_server.Touch(s.kind, s.x, s.y, now);
+            // Stamped when the finger does it: a late loop does not bunch a drag's moves.
+            m_server.Touch(s.kind, s.x, s.y, s.at);
         }
         if (m_cmd.op == Op::WaitFor) {
             // Text seen mid-change does not count: the apps must have settled on it.

@@ -106,6 +106,10 @@ bool InProcessScreen::PollEvent(ScreenEvent* event) {
 }
 
 bool InProcessScreen::Touch(ScreenEvent::Kind kind, int x, int y) {
+    return Touch(kind, x, y, CurrentClock().NowMs());
+}
+
+bool InProcessScreen::Touch(ScreenEvent::Kind kind, int x, int y, uint64_t timeMs) {
     uint32_t target = 0;
     if (kind == ScreenEvent::Kind::TouchDown) {
         const StackWindow* w = m_stack.VisibleAt(x, y);
@@ -121,7 +125,7 @@ bool InProcessScreen::Touch(ScreenEvent::Kind kind, int x, int y) {
     e.window = target;
     e.x = x - w->rect.left;
     e.y = y - w->rect.top;
-    e.timeMs = CurrentClock().NowMs();
+    e.timeMs = timeMs;
     m_events.push_back(e);
     return true;
 }

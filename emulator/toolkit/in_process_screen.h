@@ -40,8 +40,10 @@ public:
 
     // Input at screen coordinates. A touch goes to the front-most visible window under
     // the point and stays with it until the finger is lifted; keys and text go to the
-    // front-most visible window. False when no window takes it.
+    // front-most visible window. False when no window takes it. A touch is stamped with
+    // the device clock, or with the time given (when the finger did it).
     bool Touch(ScreenEvent::Kind kind, int x, int y);
+    bool Touch(ScreenEvent::Kind kind, int x, int y, uint64_t timeMs);
     bool Key(int virtualKey);
     bool Text(const std::u16string& text);
 

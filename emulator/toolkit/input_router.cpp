@@ -47,6 +47,9 @@ void InputRouter::Reset() { *this = InputRouter(); }
 void InputRouter::Handle(const ScreenEvent& e) {
     RegisteredWindow* w = WindowRegistry::Find(e.window);
     CMzWnd* wnd = w ? &w->Window() : nullptr;
+    if (e.kind == ScreenEvent::Kind::TouchDown || e.kind == ScreenEvent::Kind::TouchMove ||
+        e.kind == ScreenEvent::Kind::TouchUp)
+        m_touchTime = e.timeMs;
     switch (e.kind) {
     case ScreenEvent::Kind::TouchDown:
         if (w && w->AcceptsInput()) Down(wnd, e);

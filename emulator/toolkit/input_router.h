@@ -20,7 +20,7 @@
 //     the press has lasted its hold time (SetPressedHoldTime, 500 ms by default) without
 //     becoming a drag; the release still comes as WM_LBUTTONUP, with HoldFired true. The
 //     hold is timed on this process's device clock from the press's arrival; double-tap
-//     gaps compare the events' own times.
+//     gaps, and the speed a list measures for its fling, compare the events' own times.
 // Keys go to the window's focused control, or, when the window has none (a keypad, a
 // pop-up), to that of the nearest window up its owner chain that has one: a Text event
 // gives OnChar for each UTF-16 unit; a Key event gives OnKeyDown then OnKeyUp with the
@@ -57,6 +57,10 @@ public:
 
     // The press currently down (tests and controls may ask).
     bool Pressed() const { return m_pressed; }
+    // The screen's time of the touch being handled, or of the latest one. Speeds are
+    // measured between these: an app that reads a burst of moves late still measures
+    // the finger's own speed, not that of its reading.
+    uint64_t TouchTimeMs() const { return m_touchTime; }
     // Of the latest press that reached the control: it moved beyond the drag threshold; it
     // came while the control or a scrollable parent was scrolling; its hold fired (a
     // control should not treat the release as a tap then). False for a control no press
@@ -84,6 +88,7 @@ private:
     void MarkMoved();
 
     bool m_pressed = false;
+    uint64_t m_touchTime = 0;
     uint32_t m_window = 0;     // window of the current press
     int m_downX = 0, m_downY = 0;
     uint64_t m_downTime = 0;

@@ -87,6 +87,24 @@ bool TestScreen::Drag(int x1, int y1, int x2, int y2, uint64_t ms, int steps) {
     return TouchUp(x2, y2);
 }
 
+bool TestScreen::DragReadLate(int x1, int y1, int x2, int y2, uint64_t ms, int steps) {
+    if (steps < 1) steps = 1;
+    const uint64_t start = m_clock.NowMs();
+    m_clock.Advance(ms);
+    using K = ScreenEvent::Kind;
+    auto read = [&](K kind, int x, int y, uint64_t at) {
+        const bool taken = m_screen->Touch(kind, x, y, at);
+        m_clock.Advance(1);
+        RunUntilIdle();
+        return taken;
+    };
+    bool taken = read(K::TouchDown, x1, y1, start);
+    for (int i = 1; i <= steps; ++i)
+        taken = read(K::TouchMove, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps,
+                     start + ms * uint64_t(i) / uint64_t(steps)) && taken;
+    return read(K::TouchUp, x2, y2, start + ms) && taken;
+}
+
 bool TestScreen::Type(const std::u16string& text) {
     bool taken = m_screen->Text(text);
     RunUntilIdle();

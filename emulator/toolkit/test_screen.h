@@ -74,6 +74,9 @@ public:
     bool Hold(int x, int y, uint64_t ms);
     // Down at (x1, y1), `steps` moves spread over ms to (x2, y2), up there.
     bool Drag(int x1, int y1, int x2, int y2, uint64_t ms = 300, int steps = 10);
+    // The same drag by the finger, read by an app busy until it ended: every touch keeps
+    // its own time, and they are handled after the drag, one a millisecond after another.
+    bool DragReadLate(int x1, int y1, int x2, int y2, uint64_t ms = 300, int steps = 10);
 
     // Keyboard input to the front window's focused control.
     bool Type(const std::u16string& text);

@@ -139,6 +139,26 @@ TEST_F(ListTest, PressOnAFlingingListIsAtScrollingAndStopsIt) {
     EXPECT_FALSE(wnd.notices[0].atScrolling);
 }
 
+// An app busy through a drag reads its moves in a burst afterwards: whether the list goes
+// on by itself is the finger's speed, never that of the reading.
+TEST_F(ListTest, AFlingFollowsTheFingerNotALateRead) {
+    struct Case {
+        uint64_t ms;
+        bool flings;
+    };
+    for (const Case c : {Case{3000, false}, Case{100, true}}) {
+        list.SetTopPos(0);
+        screen.Advance(1000);
+        POINT a = At(240, 500), b = At(240, 200);
+        ASSERT_TRUE(screen.DragReadLate(a.x, a.y, b.x, b.y, c.ms, 5));
+        const int afterDrag = list.CalcContentTopPosV();
+        EXPECT_EQ(afterDrag, 300) << c.ms << " ms";
+        screen.Advance(48);
+        EXPECT_EQ(list.CalcContentTopPosV() > afterDrag, c.flings) << c.ms << " ms";
+        screen.Advance(2000);
+    }
+}
+
 TEST_F(ListTest, SwipeRevealsDeleteAndItsTapRemovesTheRowAfterTheNotification) {
     Swipe(1, -200);
     EXPECT_EQ(list.GetDeletingIndex(), 1);

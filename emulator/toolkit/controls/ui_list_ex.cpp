@@ -10,6 +10,7 @@
 #include "emulator/toolkit/controls/control_style.h"
 #include "emulator/toolkit/imaging/picture_failures.h"
 #include "emulator/toolkit/gesture_limits.h"
+#include "emulator/toolkit/input_router.h"
 #include "emulator/toolkit/ui_win_internal.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/win_api.h"
@@ -322,7 +323,7 @@ int UiListEx::OnLButtonDown(UINT, int xPos, int yPos) {
     p.downY = yPos;
     p.downTop = CalcContentTopPosV();
     p.lastY = yPos;
-    p.lastTime = emu::CurrentClock().NowMs();
+    p.lastTime = emu::InputRouter::Instance().TouchTimeMs();
     p.velocity = 0;
     p.swipeRow = -1;
     p.swipeShift = 0;
@@ -341,7 +342,7 @@ int UiListEx::OnLButtonDown(UINT, int xPos, int yPos) {
 int UiListEx::OnMouseMove(UINT, int xPos, int yPos) {
     UiListExPrivate& p = *m_p;
     int dx = xPos - p.downX, dy = yPos - p.downY;
-    uint64_t now = emu::CurrentClock().NowMs();
+    uint64_t now = emu::InputRouter::Instance().TouchTimeMs();
     if (now > p.lastTime) {
         double v = static_cast<double>(p.lastY - yPos) / static_cast<double>(now - p.lastTime);
         p.velocity = 0.5 * p.velocity + 0.5 * v;
