@@ -47,6 +47,14 @@ void CatchTermination() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
 }
+
+// A control moving by itself (a list after a fling) in a window that still exists: one
+// destroyed mid-fling took its timer with it.
+bool AControlMoves() {
+    for (const UiWin* c : ScrollingControls())
+        if (CMzWnd* w = HostWindow(*c); w && WindowRegistry::FromHandle(w->m_hWnd)) return true;
+    return false;
+}
 }  // namespace
 
 // Never destroyed: global window objects may still reach it at process exit.
@@ -232,9 +240,10 @@ void MessageLoop::Run(const std::function<bool()>& done) {
             if (hook()) continue;
         }
         // A press that may still become a hold, or a tap that may still become a
-        // double-tap, is a gesture in progress, not idleness.
+        // double-tap, is a gesture in progress, not idleness; a list still moving by
+        // itself is a change in progress (what is tapped next must be where it shows).
         InputRouter& input = InputRouter::Instance();
-        if (!input.HoldDeadline() && !input.TapDeadline(CurrentClock().NowMs()))
+        if (!input.HoldDeadline() && !input.TapDeadline(CurrentClock().NowMs()) && !AControlMoves())
             CurrentScreenLink().ReportIdle();
         Wait();
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 #include "emulator/gfx/rect_ops.h"
 #include "emulator/toolkit/gesture_limits.h"
@@ -54,6 +55,11 @@ public:
 };
 
 namespace {
+
+std::unordered_set<const UiWin*>& Scrolling() {
+    static std::unordered_set<const UiWin*> controls;
+    return controls;
+}
 
 const UiWinPrivate& State(const UiWin& c) { return *c.Private(); }
 UiWinPrivate& State(UiWin& c) { return *c.Private(); }
@@ -137,6 +143,7 @@ bool HoldSupport(const UiWin& c) { return State(c).holdSupport; }
 int HoldTimeMs(const UiWin& c) { return State(c).holdTimeMs; }
 bool DragModeH(const UiWin& c) { return State(c).dragModeH; }
 bool IsScrolling(const UiWin& c) { return State(c).scrolling; }
+const std::unordered_set<const UiWin*>& ScrollingControls() { return Scrolling(); }
 
 std::u16string& OwnText(UiWin& c) { return State(c).text; }
 const std::u16string& OwnText(const UiWin& c) { return State(c).text; }
@@ -204,6 +211,7 @@ UiWin::~UiWin() {
     if (p->parent) p->parent->RemoveChild(this);
     for (UiWin* child : p->children) State(*child).parent = nullptr;
     std::erase_if(UiMessages(), [this](const UiMessage& m) { return m.control == this; });
+    Scrolling().erase(this);
     delete p;
 }
 
@@ -430,11 +438,13 @@ UiWin* UiWin::GetScrollableParent() {
 }
 
 void UiWin::ScrollStop() {
+    Scrolling().erase(this);
     m_priv->scrolling = false;
     for (UiWin* c : std::vector<UiWin*>(m_priv->children)) c->OnParentScrollStop();
 }
 
 void UiWin::ScrollStart() {
+    Scrolling().insert(this);
     m_priv->scrolling = true;
     for (UiWin* c : std::vector<UiWin*>(m_priv->children)) c->OnParentScrollStart();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,9 @@ int HoldTimeMs(const UiWin& control);    // SetPressedHoldTime
 bool DragModeH(const UiWin& control);    // EnableDragModeH: horizontal drags are its own
 // Between ScrollStart and ScrollStop: a press then counts as a press "at scrolling".
 bool IsScrolling(const UiWin& control);
+// The controls of this process between ScrollStart and ScrollStop (a list moving by
+// itself after a fling).
+const std::unordered_set<const UiWin*>& ScrollingControls();
 
 // --- Texts ----------------------------------------------------------------------------------
 

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "emulator/device/device_controls.h"
 #include "emulator/device/utf_text.h"
@@ -281,6 +283,22 @@ TEST(PhoneScript, RowsOutOfViewAreReachedByScrollingOrFail) {
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
         return r.texts == std::vector<std::string>{"555", far};
     }));
+    // A quick drag flings the list on; the next command sees it where it stopped, so that
+    // what it taps is where the screen shows it.
+    const auto held = phone.Dump();
+    ASSERT_TRUE(phone.Command("drag 240 250 240 650 100"));
+    const auto flung = phone.Dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(testenv::ScaledMs(700)));
+    auto rowTops = [](const emu::JsonValue& d) {
+        std::vector<double> top;
+        for (const auto& c : d.Get("windows")->Items().at(0).Get("controls")->Items())
+            if (c.Get("type")->String() == "UiListEx")
+                for (const auto& p : c.Get("parts")->Items()) top.push_back(p.Get("rect")->Items()[1].Number());
+        return top;
+    };
+    EXPECT_NE(rowTops(*held), rowTops(*flung));
+    EXPECT_EQ(rowTops(*flung), rowTops(*phone.Dump()));
+    EXPECT_TRUE(Holds(ListRows(*flung), "\\Disk\\photo\\forest.jpg"));
 
     // The file browser: its rows' names past their mark, the last one out of view.
     ASSERT_TRUE(phone.Command("taptext 添加"));
