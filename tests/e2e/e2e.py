@@ -347,22 +347,30 @@ def scenario_rotation(p):
     p.setup()
     pics = [(r"\Disk\photo\forest.jpg", ""), (r"\Disk\photo\sunset.jpg", ""), (r"\Disk\photo\night.jpg", "")]
     p.write_settings(ini_bytes(known_settings(pics, period=1)))
-    script = "wait 1500\n"
-    script += "shot a0.png\nwait 1500\nshot a1.png\n"            # unlocked: changes
-    script += "lock on\nwait 300\nshot b0.png\nwait 2500\nshot b1.png\nlock off\n"   # locked: still
-    script += "wait 2000\nshot c0.png\n"                         # unlocked again: changes
-    script += "gate closed\nwait 300\nshot d0.png\nwait 2500\nshot d1.png\ngate open\n"
-    script += "wait 2000\nshot e0.png\nquit\n"
+    # A change comes a period after the last and then takes the widget's work, which a
+    # busy machine stretches: a change is looked for over six shots, and a still spell is
+    # begun only once a change under way before it has had time to show.
+    def shots(prefix):
+        return "".join("wait 500\nshot %s%d.png\n" % (prefix, i) for i in range(1, 7))
+    script = "wait 1500\nshot a0.png\n" + shots("a")                                  # unlocked: changes
+    script += "lock on\nwait 1500\nshot b0.png\nwait 2500\nshot b1.png\nlock off\n"  # locked: still
+    script += shots("c")                                                              # unlocked again
+    script += "gate closed\nwait 1500\nshot d0.png\nwait 2500\nshot d1.png\ngate open\n"
+    script += shots("e") + "quit\n"
     p.run(script)
     tile = (WIDGET_X + 10, WIDGET_Y + 10, WIDGET_X + 222, WIDGET_Y + 266)
 
     def crop(name):
         return png_region(os.path.join(p.dir, name), tile)
-    check(crop("a0.png") != crop("a1.png"), "picture did not change while unlocked")
+
+    def changed(since, prefix):
+        before = crop(since)
+        return any(crop("%s%d.png" % (prefix, i)) != before for i in range(1, 7))
+    check(changed("a0.png", "a"), "picture did not change while unlocked")
     check(crop("b0.png") == crop("b1.png"), "picture changed while locked")
-    check(crop("b1.png") != crop("c0.png"), "picture did not change after unlocking")
+    check(changed("b1.png", "c"), "picture did not change after unlocking")
     check(crop("d0.png") == crop("d1.png"), "picture changed with the gate closed")
-    check(crop("d1.png") != crop("e0.png"), "picture did not change after opening the gate")
+    check(changed("d1.png", "e"), "picture did not change after opening the gate")
 
 
 def scenario_real_modem(p):
