@@ -41,7 +41,6 @@ public:
     bool dragScroll = true;
     bool passDown = false;
     bool notify = false;     // EnableNotifyMessage: send notifications to the host window
-    bool scrolling = false;  // between ScrollStart and ScrollStop
 
     // Content offset (emu::ContentOffset).
     int scrollX = 0, scrollY = 0;
@@ -56,6 +55,7 @@ public:
 
 namespace {
 
+// The controls between ScrollStart and ScrollStop: the loop asks whether any still moves.
 std::unordered_set<const UiWin*>& Scrolling() {
     static std::unordered_set<const UiWin*> controls;
     return controls;
@@ -142,7 +142,7 @@ void SetClipExtend(UiWin& c, bool extend) { State(c).clipExtend = extend; }
 bool HoldSupport(const UiWin& c) { return State(c).holdSupport; }
 int HoldTimeMs(const UiWin& c) { return State(c).holdTimeMs; }
 bool DragModeH(const UiWin& c) { return State(c).dragModeH; }
-bool IsScrolling(const UiWin& c) { return State(c).scrolling; }
+bool IsScrolling(const UiWin& c) { return Scrolling().count(&c) != 0; }
 const std::unordered_set<const UiWin*>& ScrollingControls() { return Scrolling(); }
 
 std::u16string& OwnText(UiWin& c) { return State(c).text; }
@@ -439,13 +439,11 @@ UiWin* UiWin::GetScrollableParent() {
 
 void UiWin::ScrollStop() {
     Scrolling().erase(this);
-    m_priv->scrolling = false;
     for (UiWin* c : std::vector<UiWin*>(m_priv->children)) c->OnParentScrollStop();
 }
 
 void UiWin::ScrollStart() {
     Scrolling().insert(this);
-    m_priv->scrolling = true;
     for (UiWin* c : std::vector<UiWin*>(m_priv->children)) c->OnParentScrollStart();
 }
 

@@ -203,6 +203,7 @@ void WriteSettings(const std::filesystem::path& root, const std::vector<std::pai
 struct Row {
     std::vector<std::string> texts;
     bool whole;
+    double top;
 };
 std::vector<Row> ListRows(const emu::JsonValue& dump) {
     std::vector<Row> rows;
@@ -216,6 +217,7 @@ std::vector<Row> ListRows(const emu::JsonValue& dump) {
                 for (const auto& t : texts->Items()) row.texts.push_back(t.String());
             const auto& r = p.Get("rect")->Items();
             row.whole = r[1].Number() >= top && r[1].Number() + r[3].Number() <= bottom;
+            row.top = r[1].Number();
             rows.push_back(row);
         }
     }
@@ -290,11 +292,9 @@ TEST(PhoneScript, RowsOutOfViewAreReachedByScrollingOrFail) {
     const auto flung = phone.Dump();
     std::this_thread::sleep_for(std::chrono::milliseconds(testenv::ScaledMs(700)));
     auto rowTops = [](const emu::JsonValue& d) {
-        std::vector<double> top;
-        for (const auto& c : d.Get("windows")->Items().at(0).Get("controls")->Items())
-            if (c.Get("type")->String() == "UiListEx")
-                for (const auto& p : c.Get("parts")->Items()) top.push_back(p.Get("rect")->Items()[1].Number());
-        return top;
+        std::vector<double> tops;
+        for (const Row& r : ListRows(d)) tops.push_back(r.top);
+        return tops;
     };
     EXPECT_NE(rowTops(*held), rowTops(*flung));
     EXPECT_EQ(rowTops(*flung), rowTops(*phone.Dump()));
